@@ -47,7 +47,7 @@ function(velloq_add_gtest)
     velloq_target_defaults(${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
     include(GoogleTest)
-    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_NAME}."
                          PROPERTIES ENVIRONMENT "${VELLOQ_SANITIZER_ENV}")
 endfunction()
 
