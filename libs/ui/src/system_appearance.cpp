@@ -1,0 +1,33 @@
+#include "system_appearance.h"
+
+#if defined(VELLOQ_UI_HAVE_PLATFORM) && __has_include(<platform/appearance.h>)
+#include <platform/appearance.h>
+#define VELLOQ_UI_USE_PLATFORM 1
+#endif
+
+#include <utility>
+
+namespace ui::detail {
+
+#if defined(VELLOQ_UI_USE_PLATFORM)
+
+bool system_prefers_dark() {
+    return platform::system_prefers_dark();
+}
+
+void watch_system_appearance(std::function<void(bool dark)> on_change) {
+    platform::watch_system_appearance(std::move(on_change));
+}
+
+#else
+
+// Without the platform layer the system counts as light and never changes.
+bool system_prefers_dark() {
+    return false;
+}
+
+void watch_system_appearance(std::function<void(bool dark)>) {}
+
+#endif
+
+} // namespace ui::detail
