@@ -1,0 +1,37 @@
+#include "mdview/model.h"
+
+#include <algorithm>
+
+namespace mdview {
+
+std::span<const TableCell> Document::table_cells(const Block& table) const {
+    if (table.kind != BlockKind::Table || table.extra >= tables_.size()) {
+        return {};
+    }
+    const Table& info = tables_[table.extra];
+    return std::span(cells_).subspan(info.first_cell, std::size_t{info.rows} * info.columns);
+}
+
+std::span<const Alignment> Document::table_alignments(const Block& table) const {
+    if (table.kind != BlockKind::Table || table.extra >= tables_.size()) {
+        return {};
+    }
+    const Table& info = tables_[table.extra];
+    return std::span(alignments_).subspan(info.first_alignment, info.columns);
+}
+
+const CodeInfo* Document::code_info(const Block& block) const {
+    if (block.kind != BlockKind::CodeBlock || block.extra >= code_infos_.size()) {
+        return nullptr;
+    }
+    return &code_infos_[block.extra];
+}
+
+std::string_view Document::shown(ShownRange range) const {
+    const std::uint64_t size = shown_text_.size();
+    const std::uint64_t start = std::min(range.start, size);
+    const std::uint64_t end = std::clamp(range.end, start, size);
+    return std::string_view(shown_text_).substr(start, end - start);
+}
+
+} // namespace mdview
