@@ -1,0 +1,105 @@
+// Throughput of the document model on a generated 32 MiB document (the largest file the reader
+// opens), valid and with ill-formed UTF-8.
+
+#include "generated_document.h"
+
+#include "document/document.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace orvane::document;
+
+constexpr std::size_t kDocumentSize = 32u << 20;
+
+const std::string& valid_bytes() {
+    static const std::string bytes = orvane::bench::generated_markdown(kDocumentSize);
+    return bytes;
+}
+
+const std::string& invalid_bytes() {
+    static const std::string bytes = orvane::bench::generated_invalid_markdown(kDocumentSize);
+    return bytes;
+}
+
+const std::string& crlf_text() {
+    static const std::string text = encode_text(valid_bytes(), false, true);
+    return text;
+}
+
+void set_throughput(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_decode_text_valid(benchmark::State& state) {
+    const std::string& bytes = valid_bytes();
+    for (auto _ : state) {
+        DecodedText decoded = decode_text(bytes);
+        benchmark::DoNotOptimize(decoded.text.data());
+    }
+    set_throughput(state, bytes.size());
+}
+
+void BM_decode_text_invalid(benchmark::State& state) {
+    const std::string& bytes = invalid_bytes();
+    for (auto _ : state) {
+        DecodedText decoded = decode_text(bytes);
+        benchmark::DoNotOptimize(decoded.text.data());
+    }
+    set_throughput(state, bytes.size());
+}
+
+void BM_encode_text_lf(benchmark::State& state) {
+    const std::string& text = valid_bytes();
+    for (auto _ : state) {
+        std::string bytes = encode_text(text, true, false);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    set_throughput(state, text.size());
+}
+
+void BM_encode_text_crlf(benchmark::State& state) {
+    const std::string& text = valid_bytes();
+    for (auto _ : state) {
+        std::string bytes = encode_text(text, true, true);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    set_throughput(state, text.size());
+}
+
+void BM_scan_headings(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        std::vector<Heading> headings = scan_headings(text);
+        benchmark::DoNotOptimize(headings.data());
+    }
+    set_throughput(state, text.size());
+}
+
+void BM_document_stats(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        DocStats stats = document_stats(text);
+        benchmark::DoNotOptimize(stats);
+    }
+    set_throughput(state, text.size());
+}
+
+const std::string& decoded_invalid() {
+    static const std::string text = decode_text(invalid_bytes()).text;
+    return text;
+}
+
+BENCHMARK(BM_decode_text_valid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_decode_text_invalid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_encode_text_lf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_encode_text_crlf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, valid, valid_bytes())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, crlf, crlf_text())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, invalid_decoded, decoded_invalid())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_document_stats, valid, valid_bytes())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_document_stats, crlf, crlf_text())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_document_stats, invalid_decoded, decoded_invalid())
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
