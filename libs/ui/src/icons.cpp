@@ -132,14 +132,17 @@ QIcon icon(IconName name, const QColor& color) {
     return QIcon(new TintedIconEngine(name, color));
 }
 
-void paint_icon(QPainter& painter, IconName name, const QRectF& rect, const QColor& color) {
+void paint_icon(QPainter& painter, IconName name, const QRectF& rect, const QColor& color,
+                qreal device_pixel_ratio) {
     const qreal side = std::min(rect.width(), rect.height());
     if (!(side > 0))
         return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal ratio = device_pixel_ratio > 0 ? device_pixel_ratio
+                        : painter.device()     ? painter.device()->devicePixelRatioF()
+                                               : 1.0;
     // Scale in the painter's transform (zoomed views) so the pixmap is rendered at the pixels
     // it will cover.
-    const qreal scale = std::sqrt(std::abs(painter.transform().determinant()));
+    const qreal scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
     const qreal pixel_ratio = ratio * (scale > 0 ? scale : 1.0);
     const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     const QPixmap pixmap = icon_pixmap(name, color, square.size(), pixel_ratio);

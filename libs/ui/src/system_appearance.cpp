@@ -1,22 +1,26 @@
 #include "system_appearance.h"
 
-#if defined(VELLOQ_UI_HAVE_PLATFORM) && __has_include(<platform/appearance.h>)
+#if defined(VELLOQ_UI_HAVE_PLATFORM)
 #include <platform/appearance.h>
-#define VELLOQ_UI_USE_PLATFORM 1
+
+#include <optional>
 #endif
 
 #include <utility>
 
 namespace ui::detail {
 
-#if defined(VELLOQ_UI_USE_PLATFORM)
+#if defined(VELLOQ_UI_HAVE_PLATFORM)
 
 bool system_prefers_dark() {
     return platform::system_prefers_dark();
 }
 
 void watch_system_appearance(std::function<void(bool dark)> on_change) {
-    platform::watch_system_appearance(std::move(on_change));
+    // One watch for the life of the process; a second call replaces the first.
+    static std::optional<platform::AppearanceWatch> watch;
+    watch.reset();
+    watch.emplace(platform::watch_system_appearance(std::move(on_change)));
 }
 
 #else

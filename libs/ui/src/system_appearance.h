@@ -7,7 +7,7 @@
 namespace ui::detail {
 
 bool system_prefers_dark();
-// Calls `on_change` on the UI thread whenever the system appearance changes.
+// Calls `on_change` (possibly on another thread) whenever the system appearance changes.
 void watch_system_appearance(std::function<void(bool dark)> on_change);
 
 } // namespace ui::detail

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -240,8 +239,13 @@ QFont Theme::base_font() const {
 }
 
 QFont Theme::monospace_font(float size_px) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
+    // Looked up once: elements ask for it on every layout.
+    static const QFont fixed = [] {
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setStyleHint(QFont::Monospace);
+        return f;
+    }();
+    QFont font = fixed;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size_px))));
     return font;
 }
@@ -251,9 +255,10 @@ void Theme::install() {
         return;
     installed_ = true;
     system_dark_ = detail::system_prefers_dark();
-    detail::watch_system_appearance([self = QPointer<Theme>(this)](bool dark) {
-        if (self)
-            self->set_system_dark(dark);
+    // The notification may come from a watcher thread; hop to the theme's thread.
+    detail::watch_system_appearance([this](bool dark) {
+        QMetaObject::invokeMethod(
+            this, [this, dark] { set_system_dark(dark); }, Qt::QueuedConnection);
     });
     QGuiApplication::setFont(base_font());
     apply();

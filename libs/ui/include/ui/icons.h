@@ -63,8 +63,10 @@ QPixmap icon(IconName name, const QColor& color, QSizeF logical, qreal device_pi
 // (disabled mode at reduced opacity).
 QIcon icon(IconName name, const QColor& color);
 
-// Paints the icon into `rect` (logical coordinates of `painter`) at the painter's device pixel
-// ratio, centred and keeping its square shape.
-void paint_icon(QPainter& painter, IconName name, const QRectF& rect, const QColor& color);
+// Paints the icon into `rect` (logical coordinates of `painter`), centred and keeping its square
+// shape, rendered at the device pixels it covers: `device_pixel_ratio` (0: the painter's
+// device's) times the painter's scale.
+void paint_icon(QPainter& painter, IconName name, const QRectF& rect, const QColor& color,
+                qreal device_pixel_ratio = 0);
 
 } // namespace ui
