@@ -134,6 +134,18 @@ struct InlineRun {
     constexpr SourceRange source() const { return {source_start, source_end}; }
 };
 
+// The nesting of inline formats, for writers that need it (HTML): a span covers the runs
+// [first_run, run_end). Spans are ordered by first_run, an enclosing span before the spans
+// inside it; each covers at least one run (an empty link or image gets an empty run).
+enum class SpanKind : std::uint8_t { Emphasis, Strong, Strikethrough, Code, Link, Image };
+
+struct InlineSpan {
+    std::uint32_t first_run = 0;
+    std::uint32_t run_end = 0;
+    std::uint32_t link = kNone; // Link and Image: index into links()
+    SpanKind kind = SpanKind::Emphasis;
+};
+
 enum class Alignment : std::uint8_t { Default, Left, Center, Right };
 
 struct Table {
@@ -153,11 +165,15 @@ struct TableCell {
 struct Link {
     std::string target; // destination with escapes resolved and entities decoded
     std::string title;  // empty when absent
+    // For an image inside a link: the index of that link, so a click can follow it.
+    std::uint32_t enclosing = kNone;
 };
 
 struct CodeInfo {
     std::optional<std::string> lang; // first word of the info string; absent when none
     std::string info;                // the whole info string, decoded
+    // The code ended with a line end that the value leaves out (also true for one empty line).
+    bool final_newline = false;
 };
 
 class Document {
@@ -176,6 +192,9 @@ public:
         return std::span(runs_).subspan(cell.first_run, cell.run_count);
     }
     std::span<const Link> links() const { return links_; }
+    std::span<const InlineSpan> spans() const { return spans_; }
+    // The spans over the runs [first_run, first_run + run_count) of a block or a cell.
+    std::span<const InlineSpan> spans(std::uint32_t first_run, std::uint32_t run_count) const;
     std::span<const Table> tables() const { return tables_; }
     std::span<const TableCell> table_cells(const Block& table) const;
     std::span<const Alignment> table_alignments(const Block& table) const;
@@ -207,6 +226,7 @@ private:
     std::vector<Block> blocks_;
     std::vector<InlineRun> runs_;
     std::vector<Link> links_;
+    std::vector<InlineSpan> spans_;
     std::vector<Table> tables_;
     std::vector<TableCell> cells_;
     std::vector<Alignment> alignments_;

@@ -27,6 +27,16 @@ const CodeInfo* Document::code_info(const Block& block) const {
     return &code_infos_[block.extra];
 }
 
+std::span<const InlineSpan> Document::spans(std::uint32_t first_run,
+                                            std::uint32_t run_count) const {
+    const std::uint32_t end = first_run + run_count;
+    const auto begin = std::partition_point(
+        spans_.begin(), spans_.end(), [&](const InlineSpan& s) { return s.first_run < first_run; });
+    const auto stop = std::partition_point(begin, spans_.end(),
+                                           [&](const InlineSpan& s) { return s.first_run < end; });
+    return {begin, stop};
+}
+
 std::string_view Document::shown(ShownRange range) const {
     const std::uint64_t size = shown_text_.size();
     const std::uint64_t start = std::min(range.start, size);
