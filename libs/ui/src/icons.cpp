@@ -62,7 +62,9 @@ public:
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        return icon_pixmap(name_, color_for(mode), QSizeF(size), scale);
+        // QIcon asks in device pixels; the pixmap carries the scale.
+        const qreal ratio = scale > 0 ? scale : 1.0;
+        return icon_pixmap(name_, color_for(mode), QSizeF(size) / ratio, ratio);
     }
 
     QIconEngine* clone() const override { return new TintedIconEngine(name_, color_); }
