@@ -1,0 +1,21 @@
+#pragma once
+
+#include "source_preamble.h"
+#include "theme_palette.h"
+
+#include <mermaid/mermaid.h>
+
+namespace mermaid {
+
+// Everything a diagram type's renderer gets: the preamble (body text, configuration, title),
+// the palette and the layout options with the text's own settings applied.
+struct DiagramContext {
+    const Preamble& preamble;
+    Palette palette;
+    LayoutOptions layout;
+};
+
+Result render_flowchart(const DiagramContext& context);
+Result render_sequence(const DiagramContext& context);
+
+} // namespace mermaid

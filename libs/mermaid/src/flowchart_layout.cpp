@@ -1,0 +1,435 @@
+#include "flowchart_layout.h"
+
+#include "edge_geometry.h"
+#include "layered_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace mermaid {
+
+namespace {
+
+// Room around a node's label, as in Mermaid's classic shapes.
+constexpr double kPaddingX = 30;
+constexpr double kPaddingY = 15;
+constexpr double kMarkdownWrapWidth = 200;
+constexpr double kClusterTitleGap = 8;
+constexpr double kEdgeLabelPadding = 2;
+constexpr double kArrowLength = 10;
+constexpr double kCircleEndDiameter = 10;
+constexpr double kCrossEndLength = 8;
+constexpr double kSmallCircleDiameter = 14;
+constexpr int kCircleSegments = 32;
+
+double cylinder_ry(double width) {
+    double rx = width / 2;
+    return rx / (2.5 + width / 50);
+}
+
+Size shape_size(NodeShape shape, const LabelBlock& label, double font_height) {
+    double tw = label.width;
+    double th = label.empty() ? font_height : label.height;
+    double h = th + 2 * kPaddingY;
+    switch (shape) {
+    case NodeShape::Rect:
+    case NodeShape::Rounded:
+        return {tw + 2 * kPaddingX, h};
+    case NodeShape::Stadium:
+        return {tw + h / 2 + kPaddingX, h};
+    case NodeShape::Subroutine:
+        return {tw + 2 * kPaddingX + 16, h};
+    case NodeShape::Cylinder: {
+        double w = tw + kPaddingX;
+        return {w, h + cylinder_ry(w)};
+    }
+    case NodeShape::Circle: {
+        double d = std::max(tw, th) + 2 * kPaddingY;
+        return {d, d};
+    }
+    case NodeShape::DoubleCircle: {
+        double d = std::max(tw, th) + 2 * kPaddingY + 10;
+        return {d, d};
+    }
+    case NodeShape::Rhombus: {
+        double s = tw + th + 2 * kPaddingY;
+        return {s, s};
+    }
+    case NodeShape::Hexagon:
+        return {tw + h / 2 + kPaddingX, h};
+    case NodeShape::Parallelogram:
+    case NodeShape::ParallelogramAlt:
+    case NodeShape::Trapezoid:
+    case NodeShape::TrapezoidAlt:
+        return {tw + kPaddingX + 2 * h / 3, h};
+    case NodeShape::Asymmetric:
+        return {tw + kPaddingX + h / 2, h};
+    case NodeShape::SmallCircle:
+    case NodeShape::FramedCircle:
+        return {kSmallCircleDiameter, kSmallCircleDiameter};
+    case NodeShape::Document:
+        return {tw + 2 * kPaddingX, h + 10};
+    case NodeShape::TextOnly:
+        return {tw + 10, th + 10};
+    }
+    return {tw + 2 * kPaddingX, h};
+}
+
+std::vector<Point> rounded_outline(const Rect& r, double radius) {
+    radius = std::min({radius, r.width / 2, r.height / 2});
+    std::vector<Point> points;
+    const Point corners[] = {{r.right() - radius, r.y + radius},
+                             {r.right() - radius, r.bottom() - radius},
+                             {r.x + radius, r.bottom() - radius},
+                             {r.x + radius, r.y + radius}};
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k <= 8; ++k) {
+            double angle = (-90 + c * 90 + k * 90.0 / 8) * std::numbers::pi / 180;
+            points.push_back({corners[c].x + radius * std::cos(angle),
+                              corners[c].y + radius * std::sin(angle)});
+        }
+    return points;
+}
+
+std::vector<Point> shape_outline(NodeShape shape, const Rect& r) {
+    const double x = r.x, y = r.y, w = r.width, h = r.height;
+    const Point c = r.center();
+    switch (shape) {
+    case NodeShape::Rounded:
+        return rounded_outline(r, 5);
+    case NodeShape::Stadium:
+        return rounded_outline(r, h / 2);
+    case NodeShape::Circle:
+    case NodeShape::DoubleCircle:
+    case NodeShape::SmallCircle:
+    case NodeShape::FramedCircle: {
+        std::vector<Point> points;
+        for (int k = 0; k < kCircleSegments; ++k) {
+            double angle = 2 * std::numbers::pi * k / kCircleSegments;
+            points.push_back({c.x + w / 2 * std::cos(angle), c.y + h / 2 * std::sin(angle)});
+        }
+        return points;
+    }
+    case NodeShape::Rhombus:
+        return {{c.x, y}, {x + w, c.y}, {c.x, y + h}, {x, c.y}};
+    case NodeShape::Hexagon: {
+        double m = h / 4;
+        return {{x + m, y}, {x + w - m, y}, {x + w, c.y}, {x + w - m, y + h}, {x + m, y + h}, {x, c.y}};
+    }
+    case NodeShape::Parallelogram: {
+        double s = h / 3;
+        return {{x + s, y}, {x + w, y}, {x + w - s, y + h}, {x, y + h}};
+    }
+    case NodeShape::ParallelogramAlt: {
+        double s = h / 3;
+        return {{x, y}, {x + w - s, y}, {x + w, y + h}, {x + s, y + h}};
+    }
+    case NodeShape::Trapezoid: {
+        double s = h / 3;
+        return {{x + s, y}, {x + w - s, y}, {x + w, y + h}, {x, y + h}};
+    }
+    case NodeShape::TrapezoidAlt: {
+        double s = h / 3;
+        return {{x, y}, {x + w, y}, {x + w - s, y + h}, {x + s, y + h}};
+    }
+    case NodeShape::Asymmetric:
+        return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x + h / 2, c.y}};
+    default:
+        return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    }
+}
+
+} // namespace
+
+Point flowchart_label_center(NodeShape shape, const Rect& r) {
+    Point c = r.center();
+    if (shape == NodeShape::Asymmetric)
+        c.x += r.height / 4;
+    else if (shape == NodeShape::Cylinder)
+        c.y += cylinder_ry(r.width) / 2;
+    else if (shape == NodeShape::Document)
+        c.y -= 5;
+    return c;
+}
+
+namespace {
+
+LayeredGraph::Direction to_layered(FlowDirection direction) {
+    switch (direction) {
+    case FlowDirection::TopDown:
+        return LayeredGraph::Direction::TopDown;
+    case FlowDirection::BottomUp:
+        return LayeredGraph::Direction::BottomUp;
+    case FlowDirection::LeftRight:
+        return LayeredGraph::Direction::LeftRight;
+    case FlowDirection::RightLeft:
+        return LayeredGraph::Direction::RightLeft;
+    }
+    return LayeredGraph::Direction::TopDown;
+}
+
+LabelBlock measure(const LabelSource& source, const FontStyle& font) {
+    return layout_label(source.text, source.syntax, font,
+                        source.syntax == LabelSyntax::Markdown ? kMarkdownWrapWidth : 0);
+}
+
+void include(Rect& bounds, bool& empty, const Rect& r) {
+    if (empty) {
+        bounds = r;
+        empty = false;
+        return;
+    }
+    double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
+    double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
+    bounds = {x0, y0, x1 - x0, y1 - y0};
+}
+
+double end_cut(EdgeEnd end) {
+    switch (end) {
+    case EdgeEnd::Arrow:
+        return kArrowLength;
+    case EdgeEnd::Circle:
+        return kCircleEndDiameter;
+    case EdgeEnd::Cross:
+        return kCrossEndLength;
+    case EdgeEnd::None:
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+FontStyle flowchart_font(double size_px) { return FontStyle{size_px, false, false}; }
+
+std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutOptions& options,
+                                           double font_size) {
+    const FontStyle font = flowchart_font(font_size);
+    const double font_h = font_height(font);
+    FlowLayout out;
+    LayeredGraph graph;
+    graph.direction = to_layered(chart.direction);
+    graph.node_spacing = options.node_spacing;
+    // Every link spans two half ranks, so that a label can sit on the rank between.
+    graph.rank_spacing = options.rank_spacing / 2;
+
+    // Clusters: subgraph i is cluster i; parents always come before children.
+    std::vector<int> owner(chart.nodes.size(), -1);
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s) {
+        const Subgraph& sub = chart.subgraphs[s];
+        PlacedCluster cluster;
+        cluster.subgraph = s;
+        cluster.title = measure(sub.title, font);
+        LayeredGraph::Cluster c;
+        c.parent = sub.parent;
+        if (!cluster.title.empty()) {
+            c.title_width = cluster.title.width + 2 * kClusterTitleGap;
+            c.title_height = cluster.title.height + kClusterTitleGap;
+        }
+        graph.clusters.push_back(c);
+        out.clusters.push_back(std::move(cluster));
+        for (const std::string& id : sub.members)
+            if (auto it = chart.node_index.find(id); it != chart.node_index.end())
+                owner[it->second] = int(s);
+    }
+
+    out.nodes.reserve(chart.nodes.size());
+    for (std::size_t i = 0; i < chart.nodes.size(); ++i) {
+        const FlowNode& node = chart.nodes[i];
+        PlacedNode placed;
+        placed.node = i;
+        placed.label = measure(node.label, font);
+        Size size = shape_size(node.shape, placed.label, font_h);
+        placed.box = {0, 0, size.width, size.height};
+        graph.nodes.push_back({size.width, size.height, owner[i]});
+        out.nodes.push_back(std::move(placed));
+    }
+
+    // A representative node for each subgraph (edges to a subgraph attach there), and a
+    // placeholder for subgraphs without nodes, which dot would otherwise drop.
+    std::vector<std::size_t> representative(chart.subgraphs.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < chart.nodes.size(); ++i)
+        for (int s = owner[i]; s >= 0; s = chart.subgraphs[s].parent)
+            if (representative[s] == SIZE_MAX)
+                representative[s] = i;
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+        if (representative[s] == SIZE_MAX) {
+            representative[s] = graph.nodes.size();
+            double w = std::max(graph.clusters[s].title_width, 20.0);
+            graph.nodes.push_back({w, 10, int(s)});
+            for (int p = chart.subgraphs[s].parent; p >= 0; p = chart.subgraphs[p].parent)
+                if (representative[p] == SIZE_MAX)
+                    representative[p] = representative[s];
+        }
+
+    auto subgraph_of = [&](const std::string& id) -> int {
+        for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+            if (chart.subgraphs[s].id == id)
+                return int(s);
+        return -1;
+    };
+    auto cluster_chain = [&](int cluster) {
+        std::vector<int> chain;
+        for (int c = cluster; c >= 0; c = chart.subgraphs[c].parent)
+            chain.push_back(c);
+        return chain;
+    };
+
+    struct EdgeEnds {
+        std::size_t from_node, to_node;
+        int from_cluster, to_cluster; // when the end is a subgraph
+        std::size_t first_layout_edge;
+        std::optional<std::size_t> label_node;
+    };
+    std::vector<EdgeEnds> ends;
+    ends.reserve(chart.edges.size());
+    std::map<std::string, int> subgraph_ids;
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+        subgraph_ids[chart.subgraphs[s].id] = int(s);
+    for (const FlowEdge& edge : chart.edges) {
+        EdgeEnds e{};
+        auto resolve = [&](const std::string& id, std::size_t& node, int& cluster) {
+            cluster = -1;
+            if (auto it = chart.node_index.find(id); it != chart.node_index.end()) {
+                node = it->second;
+                return;
+            }
+            auto sub = subgraph_ids.find(id);
+            cluster = sub == subgraph_ids.end() ? subgraph_of(id) : sub->second;
+            node = cluster >= 0 ? representative[cluster] : 0;
+        };
+        resolve(edge.from, e.from_node, e.from_cluster);
+        resolve(edge.to, e.to_node, e.to_cluster);
+        e.first_layout_edge = graph.edges.size();
+        LabelBlock label = measure(edge.label, font);
+        if (!label.empty() && edge.stroke != EdgeStroke::Invisible) {
+            // The label is a node of its own on the middle rank, in the innermost cluster
+            // that holds both ends.
+            auto a = cluster_chain(e.from_cluster >= 0 ? chart.subgraphs[e.from_cluster].parent
+                                                       : graph.nodes[e.from_node].cluster);
+            auto b = cluster_chain(e.to_cluster >= 0 ? chart.subgraphs[e.to_cluster].parent
+                                                     : graph.nodes[e.to_node].cluster);
+            int common = -1;
+            for (int c : a)
+                if (std::find(b.begin(), b.end(), c) != b.end()) {
+                    common = c;
+                    break;
+                }
+            e.label_node = graph.nodes.size();
+            graph.nodes.push_back({label.width + 2 * kEdgeLabelPadding,
+                                   label.height + 2 * kEdgeLabelPadding, common});
+            graph.edges.push_back({e.from_node, *e.label_node, edge.length, 1});
+            graph.edges.push_back({*e.label_node, e.to_node, edge.length, 1});
+        } else {
+            graph.edges.push_back({e.from_node, e.to_node, 2 * edge.length, 1});
+        }
+        ends.push_back(e);
+    }
+
+    auto laid = layered_layout(graph);
+    if (!laid)
+        return std::nullopt;
+
+    Rect bounds;
+    bool empty = true;
+    for (PlacedNode& placed : out.nodes) {
+        Point c = laid->centers[placed.node];
+        placed.box.x = c.x - placed.box.width / 2;
+        placed.box.y = c.y - placed.box.height / 2;
+        placed.outline = shape_outline(chart.nodes[placed.node].shape, placed.box);
+        include(bounds, empty, placed.box);
+    }
+    for (std::size_t s = 0; s < out.clusters.size(); ++s) {
+        PlacedCluster& cluster = out.clusters[s];
+        cluster.box = laid->cluster_boxes[s];
+        cluster.title_center = {cluster.box.center().x,
+                                cluster.box.y + kClusterTitleGap / 2 + cluster.title.height / 2};
+        include(bounds, empty, cluster.box);
+    }
+
+    for (std::size_t i = 0; i < chart.edges.size(); ++i) {
+        const FlowEdge& edge = chart.edges[i];
+        const EdgeEnds& e = ends[i];
+        if (edge.stroke == EdgeStroke::Invisible)
+            continue;
+        PlacedEdge placed;
+        placed.edge = i;
+        placed.path = laid->edge_paths[e.first_layout_edge];
+        if (e.label_node) {
+            const CubicPath& second = laid->edge_paths[e.first_layout_edge + 1];
+            placed.path.points.insert(placed.path.points.end(), second.points.begin() + 1,
+                                      second.points.end());
+            placed.label = measure(edge.label, font);
+            Point c = laid->centers[*e.label_node];
+            placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
+                                    c.y - placed.label.height / 2 - kEdgeLabelPadding,
+                                    placed.label.width + 2 * kEdgeLabelPadding,
+                                    placed.label.height + 2 * kEdgeLabelPadding};
+            include(bounds, empty, *placed.label_box);
+        }
+        auto inside_test = [&](std::size_t node, int cluster) -> InsideTest {
+            if (cluster >= 0) {
+                Rect box = out.clusters[cluster].box;
+                return [box](Point p) { return box.contains(p); };
+            }
+            const PlacedNode& target = out.nodes[node];
+            return [&target](Point p) { return polygon_contains(target.outline, p); };
+        };
+        // Self loops start and end on the outline already only when dot clipped them.
+        clip_path_start(placed.path, inside_test(e.from_node, e.from_cluster));
+        clip_path_end(placed.path, inside_test(e.to_node, e.to_cluster));
+        if (edge.start != EdgeEnd::None) {
+            placed.start_tip = placed.path.start();
+            shorten_path_start(placed.path, end_cut(edge.start));
+        }
+        if (edge.end != EdgeEnd::None) {
+            placed.end_tip = placed.path.end();
+            shorten_path_end(placed.path, end_cut(edge.end));
+        }
+        for (const Point& p : placed.path.points)
+            include(bounds, empty, {p.x, p.y, 0, 0});
+        out.edges.push_back(std::move(placed));
+    }
+    out.bounds = bounds;
+    return out;
+}
+
+std::string dump_flowchart_layout(const Flowchart& chart, const FlowLayout& layout) {
+    std::string out;
+    char buffer[256];
+    auto rect = [&](const Rect& r) {
+        std::snprintf(buffer, sizeof buffer, "(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
+        return std::string(buffer);
+    };
+    out += "bounds " + rect(layout.bounds) + "\n";
+    for (const PlacedCluster& cluster : layout.clusters) {
+        std::snprintf(buffer, sizeof buffer, " title=(%.0f,%.0f)", cluster.title_center.x,
+                      cluster.title_center.y);
+        out += "cluster " + chart.subgraphs[cluster.subgraph].id + " " + rect(cluster.box) +
+               buffer + "\n";
+    }
+    for (const PlacedNode& node : layout.nodes)
+        out += "node " + chart.nodes[node.node].id + " " + shape_name(chart.nodes[node.node].shape) +
+               " " + rect(node.box) + " lines=" + std::to_string(node.label.lines.size()) + "\n";
+    for (const PlacedEdge& edge : layout.edges) {
+        const FlowEdge& source = chart.edges[edge.edge];
+        out += "edge " + source.from + "->" + source.to;
+        std::snprintf(buffer, sizeof buffer, " from=(%.0f,%.0f) to=(%.0f,%.0f) pieces=%zu",
+                      edge.path.start().x, edge.path.start().y, edge.path.end().x,
+                      edge.path.end().y, (edge.path.points.size() - 1) / 3);
+        out += buffer;
+        if (edge.end_tip) {
+            std::snprintf(buffer, sizeof buffer, " tip=(%.0f,%.0f)", edge.end_tip->x,
+                          edge.end_tip->y);
+            out += buffer;
+        }
+        if (edge.label_box)
+            out += " label=" + rect(*edge.label_box);
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace mermaid

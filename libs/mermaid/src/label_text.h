@@ -1,0 +1,46 @@
+#pragma once
+
+#include "text_measure.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mermaid {
+
+struct TextRun {
+    std::string text;
+    bool bold = false;
+    bool italic = false;
+
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+struct TextLine {
+    std::vector<TextRun> runs;
+    double width = 0;
+};
+
+// A label broken into lines and measured. Lines are 1.1 em apart, as Mermaid's SVG labels.
+struct LabelBlock {
+    std::vector<TextLine> lines;
+    FontStyle style;
+    double width = 0;
+    double height = 0;
+    double line_step = 0;
+    double ascent = 0;
+
+    bool empty() const { return lines.empty(); }
+};
+
+enum class LabelSyntax { Plain, Markdown };
+
+// Mermaid's entity codes (#9829; #quot;) and the HTML ones (&amp; &#9829;) to UTF-8.
+std::string decode_entities(std::string_view text);
+
+// Splits a label at <br> (and newlines), applies Markdown emphasis for Markdown strings and
+// <b>/<i> tags otherwise, and wraps lines longer than wrap_width px (0: no wrapping).
+LabelBlock layout_label(std::string_view text, LabelSyntax syntax, const FontStyle& style,
+                        double wrap_width = 0);
+
+} // namespace mermaid

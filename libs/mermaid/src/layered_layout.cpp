@@ -1,0 +1,186 @@
+#include "layered_layout.h"
+
+#include <graphviz/cgraph.h>
+#include <graphviz/gvc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace mermaid {
+
+namespace {
+
+constexpr double kPointsPerInch = 72;
+
+// Large graphs get fewer crossing-minimisation passes so that the layout stays bounded.
+constexpr std::size_t kLargeGraphEdges = 600;
+
+std::mutex& graphviz_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+GVC_t* context() {
+    static GVC_t* gvc = [] {
+        agseterr(AGMAX); // no warnings on stderr
+        return gvContext();
+    }();
+    return gvc;
+}
+
+std::string inches(double px) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4f", std::max(px, 0.01) / kPointsPerInch);
+    return buffer;
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return buffer;
+}
+
+void set(void* object, const char* name, const std::string& value) {
+    agsafeset(object, const_cast<char*>(name), const_cast<char*>(value.c_str()),
+              const_cast<char*>(""));
+}
+
+struct GraphHandle {
+    Agraph_t* graph = nullptr;
+    bool laid_out = false;
+    ~GraphHandle() {
+        if (laid_out)
+            gvFreeLayout(context(), graph);
+        if (graph)
+            agclose(graph);
+    }
+};
+
+} // namespace
+
+std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
+    std::lock_guard lock(graphviz_mutex());
+    GVC_t* gvc = context();
+    if (!gvc)
+        return std::nullopt;
+    GraphHandle handle;
+    char name[] = "g";
+    handle.graph = agopen(name, Agdirected, nullptr);
+    Agraph_t* g = handle.graph;
+    const char* rankdir[] = {"TB", "BT", "LR", "RL"};
+    set(g, "rankdir", rankdir[static_cast<int>(input.direction)]);
+    set(g, "nodesep", inches(input.node_spacing));
+    set(g, "ranksep", inches(input.rank_spacing));
+    set(g, "splines", "true");
+    set(g, "ordering", "out");
+    if (input.edges.size() > kLargeGraphEdges) {
+        set(g, "mclimit", "0.1");
+        set(g, "nslimit", "2");
+        set(g, "nslimit1", "2");
+        set(g, "searchsize", "10");
+        set(g, "remincross", "false");
+    }
+
+    std::vector<Agraph_t*> clusters(input.clusters.size(), nullptr);
+    for (std::size_t i = 0; i < input.clusters.size(); ++i) {
+        const auto& cluster = input.clusters[i];
+        Agraph_t* parent = cluster.parent >= 0 && std::size_t(cluster.parent) < i
+                               ? clusters[cluster.parent]
+                               : g;
+        std::string cluster_name = "cluster_" + std::to_string(i);
+        clusters[i] = agsubg(parent, cluster_name.data(), 1);
+        set(clusters[i], "margin", number(input.cluster_margin));
+        if (cluster.title_width > 0 && cluster.title_height > 0) {
+            // A fixed-size empty table reserves exactly the title's room.
+            std::string html = "<TABLE BORDER=\"0\" CELLPADDING=\"0\" CELLSPACING=\"0\" "
+                               "FIXEDSIZE=\"TRUE\" WIDTH=\"" +
+                               std::to_string(int(std::ceil(cluster.title_width))) +
+                               "\" HEIGHT=\"" +
+                               std::to_string(int(std::ceil(cluster.title_height))) +
+                               "\"><TR><TD></TD></TR></TABLE>";
+            char* label = agstrdup_html(g, html.data());
+            agsafeset(clusters[i], const_cast<char*>("label"), label, const_cast<char*>(""));
+            agstrfree(g, label);
+            set(clusters[i], "labelloc", "t");
+        }
+    }
+
+    std::vector<Agnode_t*> nodes(input.nodes.size());
+    for (std::size_t i = 0; i < input.nodes.size(); ++i) {
+        const auto& node = input.nodes[i];
+        Agraph_t* owner = node.cluster >= 0 && std::size_t(node.cluster) < clusters.size()
+                              ? clusters[node.cluster]
+                              : g;
+        std::string node_name = "n" + std::to_string(i);
+        nodes[i] = agnode(owner, node_name.data(), 1);
+        if (owner != g)
+            agsubnode(owner, nodes[i], 1);
+        set(nodes[i], "shape", "box");
+        set(nodes[i], "fixedsize", "true");
+        set(nodes[i], "label", "");
+        set(nodes[i], "width", inches(node.width));
+        set(nodes[i], "height", inches(node.height));
+    }
+    std::vector<Agedge_t*> edges(input.edges.size());
+    for (std::size_t i = 0; i < input.edges.size(); ++i) {
+        const auto& edge = input.edges[i];
+        std::string edge_name = "e" + std::to_string(i);
+        edges[i] = agedge(g, nodes[edge.from], nodes[edge.to], edge_name.data(), 1);
+        set(edges[i], "minlen", std::to_string(std::max(0, edge.min_length)));
+        set(edges[i], "weight", number(edge.weight));
+        set(edges[i], "headclip", "false");
+        set(edges[i], "tailclip", "false");
+        set(edges[i], "arrowhead", "none");
+    }
+
+    if (gvLayout(gvc, g, "dot") != 0)
+        return std::nullopt;
+    handle.laid_out = true;
+
+    boxf bb = GD_bb(g);
+    const double height = bb.UR.y - bb.LL.y;
+    auto convert = [&](pointf p) { return Point{p.x - bb.LL.x, height - (p.y - bb.LL.y)}; };
+
+    LayeredResult result;
+    result.size = {bb.UR.x - bb.LL.x, height};
+    result.centers.reserve(nodes.size());
+    for (Agnode_t* node : nodes)
+        result.centers.push_back(convert(ND_coord(node)));
+    result.edge_paths.resize(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        Agedge_t* edge = edges[i];
+        CubicPath path;
+        const splines* spl = ED_spl(edge);
+        if (spl && spl->size > 0) {
+            for (int b = 0; b < spl->size; ++b) {
+                const bezier& piece = spl->list[b];
+                for (int k = (path.points.empty() ? 0 : 1); k < piece.size; ++k)
+                    path.points.push_back(convert(piece.list[k]));
+            }
+        }
+        if (path.points.size() < 4 || (path.points.size() - 1) % 3 != 0) {
+            Point a = result.centers[input.edges[i].from];
+            Point b = result.centers[input.edges[i].to];
+            path.points = {a, a, b, b};
+        } else {
+            // Orient every path from `from` to `to`, whichever way dot stored it.
+            Point a = result.centers[input.edges[i].from];
+            auto distance = [](Point p, Point q) { return std::hypot(p.x - q.x, p.y - q.y); };
+            if (distance(path.points.back(), a) < distance(path.points.front(), a))
+                std::reverse(path.points.begin(), path.points.end());
+        }
+        result.edge_paths[i] = std::move(path);
+    }
+    result.cluster_boxes.resize(clusters.size());
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        boxf box = GD_bb(clusters[i]);
+        Point top_left = convert({box.LL.x, box.UR.y});
+        result.cluster_boxes[i] = {top_left.x, top_left.y, box.UR.x - box.LL.x, box.UR.y - box.LL.y};
+    }
+    return result;
+}
+
+} // namespace mermaid

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mermaid {
+
+// A graph to be laid out in ranks (Graphviz dot). All sizes in px. The result is in a
+// top-left-origin frame that starts at (0, 0).
+struct LayeredGraph {
+    enum class Direction : std::uint8_t { TopDown, BottomUp, LeftRight, RightLeft };
+
+    struct Node {
+        double width = 0;
+        double height = 0;
+        int cluster = -1; // innermost cluster, -1 for none
+    };
+    struct Edge {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        int min_length = 1; // in ranks
+        double weight = 1;
+    };
+    struct Cluster {
+        int parent = -1;
+        double title_width = 0;
+        double title_height = 0;
+    };
+
+    Direction direction = Direction::TopDown;
+    double node_spacing = 50;
+    double rank_spacing = 50;
+    double cluster_margin = 8;
+    std::vector<Node> nodes;
+    std::vector<Edge> edges;
+    std::vector<Cluster> clusters;
+};
+
+struct LayeredResult {
+    std::vector<Point> centers;        // per node
+    std::vector<CubicPath> edge_paths; // per edge, from the centre of `from` to that of `to`
+    std::vector<Rect> cluster_boxes;   // per cluster
+    Size size;
+};
+
+// Runs dot. Serialised internally, since Graphviz keeps global state. Returns nothing when
+// Graphviz fails.
+std::optional<LayeredResult> layered_layout(const LayeredGraph& graph);
+
+} // namespace mermaid

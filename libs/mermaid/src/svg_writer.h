@@ -1,0 +1,61 @@
+#pragma once
+
+#include "color.h"
+#include "geometry.h"
+#include "label_text.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mermaid {
+
+// How a shape is painted; every attribute is written on the element itself because Qt SVG
+// applies no style sheets.
+struct Paint {
+    std::optional<Rgba> fill;
+    std::optional<Rgba> stroke;
+    double stroke_width = 1;
+    std::string dash; // stroke-dasharray, empty for solid
+};
+
+enum class TextAnchor { Start, Middle, End };
+
+// Writes one SVG document. Numbers are written with at most two decimals, so output is
+// deterministic and compact.
+class SvgWriter {
+public:
+    // viewBox covers `bounds`; width and height are its size.
+    explicit SvgWriter(const Rect& bounds, std::string font_family);
+
+    void rect(const Rect& r, const Paint& paint, double radius = 0);
+    void circle(Point center, double radius, const Paint& paint);
+    void ellipse(Point center, double rx, double ry, const Paint& paint);
+    void line(Point a, Point b, const Paint& paint);
+    void polygon(const std::vector<Point>& points, const Paint& paint);
+    void path(std::string_view d, const Paint& paint);
+    // A label centred on `center`, each line centred, lines 1.1 em apart.
+    void label(const LabelBlock& block, Point center, const Rgba& color);
+    // One line of text; `baseline` is where the anchor sits on the baseline.
+    void text(std::string_view utf8, Point baseline, TextAnchor anchor, const FontStyle& style,
+              const Rgba& color);
+    void begin_group(std::string_view id);
+    void end_group();
+
+    std::string finish();
+
+    static std::string number(double value);
+    static std::string escape(std::string_view text);
+
+private:
+    void paint_attributes(const Paint& paint);
+    void color_attribute(const char* name, const Rgba& color);
+
+    std::string m_out;
+};
+
+// Path data helpers.
+std::string path_data(const CubicPath& path);
+
+} // namespace mermaid

@@ -1,0 +1,112 @@
+#include "theme_palette.h"
+
+#include "text_measure.h"
+
+#include <cstdlib>
+
+namespace mermaid {
+
+namespace {
+
+Rgba hex(unsigned rgb) {
+    return {double(rgb >> 16), double((rgb >> 8) & 0xff), double(rgb & 0xff), 1};
+}
+
+// A colour variable from the text, or the fallback when absent or unreadable.
+Rgba variable(const ConfigTree& vars, const char* name, const Rgba& fallback) {
+    if (auto text = vars.text(name))
+        if (auto color = parse_color(*text))
+            return *color;
+    return fallback;
+}
+
+} // namespace
+
+Theme resolve_theme(Theme requested, const ConfigTree& config) {
+    auto name = config.text("theme");
+    if (name == "dark")
+        return Theme::Dark;
+    if (name == "default" || name == "base" || name == "neutral" || name == "forest")
+        return Theme::Default;
+    return requested;
+}
+
+Palette make_palette(Theme theme, const ConfigTree& config) {
+    static const ConfigTree kEmpty;
+    const ConfigTree* found = config.find("themeVariables");
+    const ConfigTree& v = found ? *found : kEmpty;
+    Palette p;
+    p.dark = theme == Theme::Dark;
+    p.font_family = svg_font_family();
+    if (auto size = v.text("fontSize")) {
+        double px = std::atof(size->c_str());
+        if (px >= 6 && px <= 64)
+            p.font_size = px;
+    }
+
+    // The base variables first; everything else derives from them unless set itself.
+    Rgba primary, secondary, border1, border2, main_background, second_background;
+    if (p.dark) {
+        p.background = variable(v, "background", hex(0x333333));
+        primary = variable(v, "primaryColor", hex(0x1f2020));
+        main_background = variable(v, "mainBkg", primary);
+        secondary = variable(v, "secondaryColor", lighten(primary, 16));
+        second_background = lighten(main_background, 16);
+        border1 = variable(v, "primaryBorderColor", hex(0x81b1db));
+        border2 = Rgba{255, 255, 255, 0.25};
+        Rgba contrast = hex(0xd3d3d3);
+        p.text = variable(v, "textColor", hex(0xcccccc));
+        p.node_text = variable(v, "primaryTextColor", invert(primary));
+        p.line = variable(v, "lineColor", contrast);
+        p.edge_label_background = variable(v, "edgeLabelBackground", lighten(hex(0x181818), 25));
+        p.actor_text = variable(v, "actorTextColor", contrast);
+        p.signal = variable(v, "signalColor", contrast);
+        p.signal_text = variable(v, "signalTextColor", contrast);
+        p.label_text = variable(v, "labelTextColor", contrast);
+        p.loop_text = variable(v, "loopTextColor", contrast);
+        p.note_fill = variable(v, "noteBkgColor", secondary);
+        p.note_border = variable(v, "noteBorderColor", border_for(secondary, true));
+        p.note_text = variable(v, "noteTextColor", invert(secondary));
+        p.activation_fill = variable(v, "activationBkgColor", second_background);
+        p.activation_border = variable(v, "activationBorderColor", border1);
+        p.sequence_number = variable(v, "sequenceNumberColor", hex(0x000000));
+        p.cluster_fill = variable(v, "clusterBkg", second_background);
+    } else {
+        p.background = variable(v, "background", hex(0xffffff));
+        primary = variable(v, "primaryColor", hex(0xececff));
+        main_background = variable(v, "mainBkg", primary);
+        secondary = variable(v, "secondaryColor", adjust_hsl(primary, 120, 0, 0));
+        second_background = variable(v, "secondBkg", hex(0xffffde));
+        border1 = variable(v, "primaryBorderColor", hex(0x9370db));
+        border2 = hex(0xaaaa33);
+        p.text = variable(v, "textColor", hex(0x333333));
+        p.node_text = variable(v, "primaryTextColor", p.text);
+        p.line = variable(v, "lineColor", hex(0x333333));
+        p.edge_label_background = variable(v, "edgeLabelBackground", hex(0xe8e8e8));
+        p.actor_text = variable(v, "actorTextColor", hex(0x000000));
+        p.signal = variable(v, "signalColor", p.text);
+        p.signal_text = variable(v, "signalTextColor", p.text);
+        p.label_text = variable(v, "labelTextColor", p.actor_text);
+        p.loop_text = variable(v, "loopTextColor", p.actor_text);
+        p.note_fill = variable(v, "noteBkgColor", hex(0xfff5ad));
+        p.note_border = variable(v, "noteBorderColor", border2);
+        p.note_text = variable(v, "noteTextColor", p.actor_text);
+        p.activation_fill = variable(v, "activationBkgColor", hex(0xf4f4f4));
+        p.activation_border = variable(v, "activationBorderColor", hex(0x666666));
+        p.sequence_number = variable(v, "sequenceNumberColor", hex(0xffffff));
+        p.cluster_fill = variable(v, "clusterBkg", second_background);
+    }
+    p.title = variable(v, "titleColor", p.text);
+    p.node_fill = variable(v, "nodeBkg", main_background);
+    p.node_border = variable(v, "nodeBorder", border1);
+    p.cluster_border = variable(v, "clusterBorder", border2);
+    p.actor_fill = variable(v, "actorBkg", main_background);
+    p.actor_border = variable(v, "actorBorder", p.dark ? border1 : lighten(border1, 23));
+    p.actor_line = variable(v, "actorLineColor", p.actor_border);
+    p.label_box_fill = variable(v, "labelBoxBkgColor", p.actor_fill);
+    p.label_box_border = variable(v, "labelBoxBorderColor", p.actor_border);
+    p.sequence_number_fill = p.signal;
+    return p;
+}
+
+} // namespace mermaid

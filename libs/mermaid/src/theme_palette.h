@@ -1,0 +1,34 @@
+#pragma once
+
+#include "color.h"
+#include "config_tree.h"
+
+#include <mermaid/mermaid.h>
+
+#include <string>
+
+namespace mermaid {
+
+// The colours and fonts diagrams are drawn with, named as Mermaid's theme variables name them.
+struct Palette {
+    bool dark = false;
+    std::string font_family; // as written into the SVG
+    double font_size = 16;
+
+    Rgba background, text, title;
+    // Flowcharts.
+    Rgba node_fill, node_border, node_text, line, edge_label_background, cluster_fill,
+        cluster_border;
+    // Sequence diagrams.
+    Rgba actor_fill, actor_border, actor_text, actor_line, signal, signal_text, label_box_fill,
+        label_box_border, label_text, loop_text, note_fill, note_border, note_text,
+        activation_fill, activation_border, sequence_number, sequence_number_fill;
+};
+
+// The theme named in the text ("dark", "default", ...) wins over the caller's.
+Theme resolve_theme(Theme requested, const ConfigTree& config);
+
+// The palette of a theme with the text's themeVariables applied.
+Palette make_palette(Theme theme, const ConfigTree& config);
+
+} // namespace mermaid
