@@ -458,6 +458,7 @@ private:
             --run.shown_end;
             if (run.exact) {
                 --run.source_end;
+                leaf_last_source_ = std::min<std::uint64_t>(leaf_last_source_, run.source_end);
             }
             if (run.shown_end == run.shown_start && !run.exact) {
                 doc_.runs_.pop_back();
