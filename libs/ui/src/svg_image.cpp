@@ -151,6 +151,16 @@ std::uint64_t fresh_image_identity() {
     return (std::uint64_t(2) << 62) | next.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::uint64_t content_image_identity(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    h ^= bytes.size() * 0x9e3779b97f4a7c15ull;
+    return (std::uint64_t(3) << 62) | (h >> 2);
+}
+
 QSizeF svg_intrinsic_size(std::string_view svg) {
     const QSvgRenderer renderer(to_bytes(svg));
     return intrinsic_size(renderer);
@@ -162,12 +172,13 @@ SvgImage::SvgImage(std::shared_ptr<const std::string> bytes, std::uint64_t ident
     , identity_(identity)
     , logical_size_(logical_size) {
     uses_current_color_ = bytes_ && bytes_->find("currentColor") != std::string::npos;
+    if (identity_ == 0)
+        identity_ = content_image_identity(bytes_ ? std::string_view(*bytes_) : std::string_view());
 }
 
 SvgImage SvgImage::from_bytes(std::string bytes, std::uint64_t identity) {
     const QSizeF size = svg_intrinsic_size(bytes);
-    return SvgImage(std::make_shared<const std::string>(std::move(bytes)),
-                    identity != 0 ? identity : fresh_image_identity(), size);
+    return SvgImage(std::make_shared<const std::string>(std::move(bytes)), identity, size);
 }
 
 const std::string& SvgImage::bytes() const {

@@ -85,6 +85,15 @@ private slots:
         QCOMPARE(blue.toImage().pixelColor(4, 4), QColor(Qt::blue));
     }
 
+    void identity_zero_means_content_identity() {
+        const std::string svg = svg_of(3, 4);
+        const ui::SvgImage a = ui::SvgImage::from_bytes(svg);
+        const ui::SvgImage b(std::make_shared<const std::string>(svg), 0, QSizeF(3, 4));
+        QCOMPARE(a.identity(), b.identity());
+        QVERIFY(a.identity() != ui::SvgImage::from_bytes(svg_of(4, 3)).identity());
+        QVERIFY(ui::fresh_image_identity() != ui::fresh_image_identity());
+    }
+
     void renderings_are_cached_by_identity_size_and_ratio() {
         ui::clear_svg_cache();
         const ui::SvgImage image = ui::SvgImage::from_bytes(svg_of(10, 10));

@@ -30,8 +30,10 @@ class QPainter;
 namespace ui {
 
 // An identity that no earlier call returned. Fresh identities have the top two bits set to
-// 0b10 and count up, so they do not meet small hand-made identities in tests.
+// 0b10 and count up.
 std::uint64_t fresh_image_identity();
+// The identity of SVG bytes by content (a 64-bit hash with the top two bits set to 0b11).
+std::uint64_t content_image_identity(std::string_view bytes);
 
 // The size of an SVG document in SVG units (its width/height, else its viewBox); an empty
 // size when the bytes do not parse.
@@ -40,10 +42,12 @@ QSizeF svg_intrinsic_size(std::string_view svg);
 class SvgImage {
 public:
     SvgImage() = default;
+    // `identity` 0 asks for the content identity: a hash of the bytes, so that equal pictures
+    // rebuilt every frame share their cached renderings.
     SvgImage(std::shared_ptr<const std::string> bytes, std::uint64_t identity, QSizeF logical_size);
 
     // An image of `bytes` at its intrinsic size (empty when the bytes do not parse), with
-    // `identity`, or a fresh identity when it is 0.
+    // `identity` (0: the content identity).
     static SvgImage from_bytes(std::string bytes, std::uint64_t identity = 0);
 
     bool is_null() const { return bytes_ == nullptr; }
