@@ -82,7 +82,7 @@ constexpr DumpCase kCases[] = {
      "  \"t\"{link} \" \" \"https://x.y\"{link,auto} \" \" \"alt\"{img} \" \" \"\"{img}\n"},
     {"entities are decoded", "&amp; &copy; &#35; &#x1F600; &bogus;\n",
      "Paragraph src=0..36 \"& \xC2\xA9 # \xF0\x9F\x98\x80 &bogus;\"\n"
-     "  \"&\" \" \" \"\xC2\xA9\" \" \" \"#\" \" \" \"\xF0\x9F\x98\x80\" \" \"&bogus;\"\n"},
+     "  \"&\" \" \" \"\xC2\xA9\" \" \" \"#\" \" \" \"\xF0\x9F\x98\x80\" \" \" \"&bogus;\"\n"},
     {"front matter is a block of its own", "---\ntitle: x\n---\n# H\n",
      "FrontMatter src=0..17 \"title: x\"\n"
      "Heading level=1 src=17..20 \"H\"\n"
