@@ -66,7 +66,8 @@ void ListView::reveal(std::size_t index) {
         return;
     }
     pending_reveal_ = index;
-    if (viewport()->height() > 0) {
+    // Before the list is shown its viewport has no real size yet.
+    if (isVisible()) {
         apply_pending_reveal();
     }
 }
@@ -76,6 +77,7 @@ void ListView::apply_pending_reveal() {
         pending_reveal_.reset();
         return;
     }
+    update_scroll_range();
     const int top = padding_top_ + static_cast<int>(*pending_reveal_) * row_height();
     const int bottom = top + row_height();
     QScrollBar* bar = verticalScrollBar();
@@ -147,7 +149,7 @@ void ListView::update_scroll_range() {
 void ListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     update_scroll_range();
-    if (pending_reveal_ && viewport()->height() > 0) {
+    if (pending_reveal_ && isVisible()) {
         apply_pending_reveal();
     }
 }
@@ -212,7 +214,7 @@ void ListView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         pressed_ = row_at(event->position().toPoint());
     }
-    QAbstractScrollArea::mousePressEvent(event);
+    event->accept();
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent* event) {
@@ -227,7 +229,14 @@ void ListView::mouseReleaseEvent(QMouseEvent* event) {
             }
         }
     }
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    event->accept();
+}
+
+void ListView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (pending_reveal_) {
+        apply_pending_reveal();
+    }
 }
 
 bool ListView::viewportEvent(QEvent* event) {

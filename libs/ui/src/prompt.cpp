@@ -34,27 +34,35 @@ std::vector<QPointer<Prompt>>& open_prompts() {
     return prompts;
 }
 
-ColorName level_color(PromptLevel level) {
+struct LevelColors {
+    QColor stroke;
+    QColor fill;
+};
+
+LevelColors level_colors(PromptLevel level) {
+    const Theme& colors = theme();
     switch (level) {
-    case PromptLevel::Information:
-        return ColorName::Link;
     case PromptLevel::Warning:
-        return ColorName::WarningBackground;
+        return {colors.color(ColorName::WarningForeground),
+                colors.color(ColorName::WarningBackground)};
     case PromptLevel::Critical:
-        return ColorName::DangerBackground;
+        return {colors.color(ColorName::DangerForeground),
+                colors.color(ColorName::DangerBackground)};
+    case PromptLevel::Information:
+        break;
     }
-    return ColorName::Link;
+    return {colors.color(ColorName::Link), with_opacity(colors.color(ColorName::Link), 0.15F)};
 }
 
 // The level's sign: a triangle with "!" for warnings, a circle with "i" or "!" otherwise.
 void paint_level_icon(QPainter& painter, PromptLevel level, const QRectF& rect) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = theme().color(level_color(level));
+    const LevelColors colors = level_colors(level);
     const qreal stroke = rect.width() / 12.0;
-    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(colors.stroke, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
-    painter.setBrush(with_opacity(color, 0.15F));
+    painter.setBrush(colors.fill);
     const QPointF center = rect.center();
     const qreal w = rect.width();
     if (level == PromptLevel::Warning) {

@@ -1,0 +1,177 @@
+#include <ui/code_editor.h>
+
+#include "markdown_lexer.h"
+#include "widget_theme.h"
+
+#include <ui/theme.h>
+#include <ui/units.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr int kLineNumberMargin = 0;
+constexpr int kCaretPeriodMs = 530;
+
+int digits(long value) {
+    int count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
+    : QWidget(parent)
+    , editor_(new QsciScintilla(this)) {
+    setObjectName(QStringLiteral("code-editor"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor_);
+    setFocusProxy(editor_);
+
+    editor_->setUtf8(true);
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setEolMode(QsciScintilla::EolUnix);
+    editor_->setWrapMode(QsciScintilla::WrapNone);
+    editor_->setTabWidth(4);
+    editor_->setIndentationsUseTabs(false);
+    editor_->setAutoIndent(true);
+    editor_->setBraceMatching(QsciScintilla::NoBraceMatch);
+    editor_->setMarginType(kLineNumberMargin, QsciScintilla::NumberMargin);
+    editor_->setMarginLineNumbers(kLineNumberMargin, true);
+    editor_->setMarginWidth(1, 0);
+    editor_->setMarginWidth(2, 0);
+    editor_->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
+    editor_->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+    editor_->SendScintilla(QsciScintilla::SCI_SETCARETPERIOD, kCaretPeriodMs);
+    editor_->setCaretWidth(2);
+    editor_->setCaretLineVisible(true);
+    editor_->setExtraAscent(2);
+    editor_->setExtraDescent(2);
+
+    if (syntax == EditorSyntax::Markdown) {
+        lexer_ = new MarkdownLexer(editor_);
+        editor_->setLexer(lexer_);
+    }
+
+    connect(editor_, &QsciScintilla::textChanged, this, [this] {
+        if (!setting_text_) {
+            emit text_changed();
+        }
+    });
+    connect(editor_, &QsciScintilla::linesChanged, this, [this] { update_line_number_width(); });
+
+    set_text_size_px(rem_px(0.875F));
+    detail::follow_theme(this, [this] { apply_theme(); });
+}
+
+CodeEditor::~CodeEditor() = default;
+
+void CodeEditor::set_text(std::string_view utf8) {
+    setting_text_ = true;
+    // Keeping the old text in the undo history would let one undo bring back the previous
+    // document, and would double the memory for a large one.
+    editor_->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+    editor_->SendScintilla(QsciScintilla::SCI_CLEARALL);
+    if (!utf8.empty()) {
+        editor_->SendScintilla(QsciScintilla::SCI_APPENDTEXT,
+                               static_cast<unsigned long>(utf8.size()), utf8.data());
+    }
+    editor_->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
+    editor_->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    editor_->SendScintilla(QsciScintilla::SCI_SETSAVEPOINT);
+    editor_->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0UL);
+    setting_text_ = false;
+    update_line_number_width();
+}
+
+std::string CodeEditor::text() const {
+    const std::size_t length = text_size();
+    if (length == 0) {
+        return {};
+    }
+    // The character pointer closes the gap of the buffer once and gives the whole text in one
+    // piece, embedded NUL bytes included.
+    const auto* bytes = reinterpret_cast<const char*>(
+        editor_->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    return std::string(bytes, length);
+}
+
+std::size_t CodeEditor::text_size() const {
+    return static_cast<std::size_t>(
+        std::max(0L, editor_->SendScintilla(QsciScintilla::SCI_GETLENGTH)));
+}
+
+void CodeEditor::focus() {
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+bool CodeEditor::has_focus() const {
+    return editor_->hasFocus();
+}
+
+void CodeEditor::restart_cursor_blink() {
+    // Changing the period shows the caret and restarts its timer; going through 0 makes the
+    // change take effect even though the period ends up as before.
+    editor_->SendScintilla(QsciScintilla::SCI_SETCARETPERIOD, 0UL);
+    editor_->SendScintilla(QsciScintilla::SCI_SETCARETPERIOD,
+                           static_cast<unsigned long>(kCaretPeriodMs));
+}
+
+void CodeEditor::set_text_size_px(float size_px) {
+    text_size_px_ = std::max(1.0F, size_px);
+    apply_theme();
+}
+
+QWidget* CodeEditor::input_widget() const {
+    return editor_->viewport();
+}
+
+void CodeEditor::update_line_number_width() {
+    const int needed = std::max(3, digits(editor_->lines()));
+    if (needed == line_number_digits_) {
+        return;
+    }
+    line_number_digits_ = needed;
+    // One digit of room on each side of the numbers.
+    editor_->setMarginWidth(kLineNumberMargin, QString(needed + 2, QLatin1Char('9')));
+}
+
+void CodeEditor::apply_theme() {
+    const Theme& colors = theme();
+    const QFont font = Theme::monospace_font(text_size_px_);
+    const QColor background = colors.color(ColorName::Background);
+    const QColor foreground = colors.color(ColorName::Foreground);
+    if (lexer_ != nullptr) {
+        lexer_->apply_theme(font);
+    } else {
+        editor_->setFont(font);
+        editor_->setPaper(background);
+        editor_->setColor(foreground);
+    }
+    editor_->SendScintilla(QsciScintilla::SCI_STYLESETBACK, QsciScintilla::STYLE_DEFAULT,
+                           background);
+    editor_->setMarginsFont(font);
+    editor_->setMarginsBackgroundColor(colors.color(ColorName::SidebarBackground));
+    editor_->setMarginsForegroundColor(colors.color(ColorName::MutedForeground));
+    editor_->setCaretForegroundColor(foreground);
+    editor_->setCaretLineBackgroundColor(colors.color(ColorName::Muted));
+    editor_->setSelectionBackgroundColor(colors.color(ColorName::Selection));
+    editor_->setSelectionForegroundColor(colors.color(ColorName::SelectionForeground));
+    editor_->setMatchedBraceBackgroundColor(colors.color(ColorName::Selection));
+    line_number_digits_ = 0;
+    update_line_number_width();
+}
+
+} // namespace ui
