@@ -95,6 +95,9 @@ QSizeF Element::layout(float available_width, bool stretch_width) {
         limit = available_width * std::clamp(max_width_fraction, 0.0f, 1.0f);
     if (max_width)
         limit = std::min(limit, non_negative(*max_width));
+    // A fixed width is the space text wraps or is cut in.
+    if (width && kind_ == ElementKind::Text)
+        limit = non_negative(*width);
     switch (kind_) {
     case ElementKind::Box:
         size_ = layout_box(limit, stretch_width);
@@ -276,7 +279,12 @@ QSizeF Element::layout_text(float available_width) {
     font.setWeight(static_cast<QFont::Weight>(std::clamp(font_weight, 100, 900)));
     const QFontMetricsF metrics(font);
     QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (wrap == Wrap::No) {
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (wrap == Wrap::Yes) {
+        // QTextLayout breaks lines only at the Unicode line separator.
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    } else {
         shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
         if (bounded(available_width) && metrics.horizontalAdvance(shown) > available_width)
             shown = metrics.elidedText(shown, Qt::ElideRight, available_width);

@@ -111,11 +111,19 @@ private slots:
         QVERIFY(narrow.width() <= 80);
         QVERIFY(narrow.height() >= 3 * one_line.height());
 
+        // Line ends of any style break lines (error boxes show multi-line sources).
+        for (const char* source : {"a\nb\nc", "a\r\nb\r\nc", "a\rb\rc"}) {
+            ui::ElementPtr lines = ui::make_text(source, 16);
+            QCOMPARE(lines->measure(10000).height(), 3 * one_line.height());
+        }
+
         ui::ElementPtr cut = ui::make_text("word word word word word word word word", 16);
         cut->wrap = ui::Wrap::No;
         const QSizeF cut_size = cut->measure(80);
         QVERIFY(cut_size.width() <= 80);
         QCOMPARE(cut_size.height(), one_line.height());
+        cut->width = 60;
+        QCOMPARE(cut->measure(1000).width(), 60.0);
     }
 
     void images_keep_aspect_within_the_width() {
