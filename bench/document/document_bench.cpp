@@ -23,6 +23,13 @@ const std::string& invalid_bytes() {
     return bytes;
 }
 
+// A quarter of the size: below the allocator's threshold for fresh mappings once one has been
+// freed, so the output buffer is recycled and the figure shows the decoder without page faults.
+const std::string& small_valid_bytes() {
+    static const std::string bytes = orvane::bench::generated_markdown(kDocumentSize / 4);
+    return bytes;
+}
+
 const std::string& crlf_text() {
     static const std::string text = encode_text(valid_bytes(), false, true);
     return text;
@@ -32,17 +39,17 @@ void set_throughput(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void BM_decode_text_valid(benchmark::State& state) {
-    const std::string& bytes = valid_bytes();
+// The floor for anything that returns a fresh copy of the document: allocation, page faults and
+// the copy itself.
+void BM_copy_reference(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
-        DecodedText decoded = decode_text(bytes);
-        benchmark::DoNotOptimize(decoded.text.data());
+        std::string copy(bytes);
+        benchmark::DoNotOptimize(copy.data());
     }
     set_throughput(state, bytes.size());
 }
 
-void BM_decode_text_invalid(benchmark::State& state) {
-    const std::string& bytes = invalid_bytes();
+void BM_decode_text(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
         DecodedText decoded = decode_text(bytes);
         benchmark::DoNotOptimize(decoded.text.data());
@@ -89,8 +96,12 @@ const std::string& decoded_invalid() {
     return text;
 }
 
-BENCHMARK(BM_decode_text_valid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_decode_text_invalid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_copy_reference, valid, valid_bytes())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_copy_reference, valid_8MiB, small_valid_bytes())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_decode_text, valid, valid_bytes())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_decode_text, invalid, invalid_bytes())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_decode_text, valid_8MiB, small_valid_bytes())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_encode_text_lf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_encode_text_crlf)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_scan_headings, valid, valid_bytes())->Unit(benchmark::kMillisecond);

@@ -121,14 +121,15 @@ std::string generated_invalid_markdown(std::size_t size) {
     constexpr std::array<std::string_view, 6> kIllFormed = {
         "\xFF", "\xC0\x80", "\xE4\xB8", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80\x80"};
     Random random;
-    for (std::size_t at = 4096; at + 8 < size; at += 2048 + random.next(4096)) {
+    for (std::size_t at = 4096; at + 8 < size; at += 1024 + random.next(2048)) {
         const std::string_view bad = kIllFormed[random.next(kIllFormed.size())];
-        // Only overwrite ASCII, so no well-formed character is cut.
-        bool ascii = true;
-        for (std::size_t i = 0; i < bad.size(); ++i) {
-            ascii = ascii && static_cast<unsigned char>(out[at + i]) < 0x80;
+        // Only overwrite letters inside words, so no character is cut and no line changes its
+        // block structure (an unclosed fence would hide the rest of the document).
+        bool inside_word = true;
+        for (std::size_t i = at - 1; i <= at + bad.size(); ++i) {
+            inside_word = inside_word && out[i] >= 'a' && out[i] <= 'z';
         }
-        if (ascii && static_cast<unsigned char>(out[at + bad.size()]) < 0x80) {
+        if (inside_word) {
             out.replace(at, bad.size(), bad);
         }
     }

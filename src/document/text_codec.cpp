@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane::document {
 namespace {
 
@@ -14,21 +18,9 @@ const unsigned char* bytes_of(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// Appends `bytes` with each maximal ill-formed subpart replaced by U+FFFD.
-void append_with_replacement(std::string& out, std::string_view bytes) {
-    const unsigned char* p = bytes_of(bytes);
-    const unsigned char* const end = p + bytes.size();
-    while (p < end) {
-        const std::size_t run = utf8::valid_prefix_length(p, end);
-        out.append(reinterpret_cast<const char*>(p), run);
-        p += run;
-        if (p == end) {
-            break;
-        }
-        p += utf8::next(p, end).length;
-        out.append(utf8::kReplacementBytes);
-    }
-}
+// Decoding works through the input in pieces of this size, so that the bytes it has just
+// validated are still in the cache when they are counted and copied.
+constexpr std::size_t kPieceSize = 32 * 1024;
 
 } // namespace
 
@@ -37,17 +29,40 @@ LineEndCounts count_line_ends(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin;
-    while (p < end) {
-        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (found == nullptr) {
-            break;
+#if defined(__SSE2__)
+    // Each block is compared with itself and with the bytes one position earlier; matches are
+    // summed per byte lane and the lanes are added up before they can overflow.
+    if (text.size() > 16) {
+        counts.lf += *p == '\n' ? 1 : 0;
+        ++p;
+        const __m128i lf_bytes = _mm_set1_epi8('\n');
+        const __m128i cr_bytes = _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            __m128i lf_lanes = zero;
+            __m128i pair_lanes = zero;
+            for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+                const __m128i lf = _mm_cmpeq_epi8(block, lf_bytes);
+                lf_lanes = _mm_sub_epi8(lf_lanes, lf);
+                pair_lanes =
+                    _mm_sub_epi8(pair_lanes, _mm_and_si128(lf, _mm_cmpeq_epi8(before, cr_bytes)));
+            }
+            const __m128i lf_sums = _mm_sad_epu8(lf_lanes, zero);
+            const __m128i pair_sums = _mm_sad_epu8(pair_lanes, zero);
+            counts.lf += static_cast<std::uint64_t>(_mm_cvtsi128_si64(lf_sums)) +
+                         static_cast<std::uint64_t>(_mm_extract_epi16(lf_sums, 4));
+            counts.crlf += static_cast<std::uint64_t>(_mm_cvtsi128_si64(pair_sums)) +
+                           static_cast<std::uint64_t>(_mm_extract_epi16(pair_sums, 4));
         }
-        const char* lf = static_cast<const char*>(found);
-        ++counts.lf;
-        if (lf > begin && lf[-1] == '\r') {
-            ++counts.crlf;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            ++counts.lf;
+            counts.crlf += p > begin && p[-1] == '\r' ? 1 : 0;
         }
-        p = lf + 1;
     }
     return counts;
 }
@@ -58,18 +73,48 @@ DecodedText decode_text(std::string_view bytes) {
         decoded.has_bom = true;
         bytes.remove_prefix(kByteOrderMark.size());
     }
-    const std::size_t valid =
-        utf8::valid_prefix_length(bytes_of(bytes), bytes_of(bytes) + bytes.size());
-    if (valid == bytes.size()) {
-        decoded.text.assign(bytes);
-    } else {
-        decoded.invalid_utf8 = true;
-        // Each replaced byte grows by at most two, so this is usually the only allocation.
-        decoded.text.reserve(bytes.size() + bytes.size() / 8 + 16);
-        decoded.text.assign(bytes.substr(0, valid));
-        append_with_replacement(decoded.text, bytes.substr(valid));
+    // Replacement never touches ASCII, so every CR and LF and every CR LF pair of the input is
+    // one of the text, and they are counted on the input.
+    LineEndCounts counts;
+    bool after_cr = false;
+    std::string& text = decoded.text;
+    text.reserve(bytes.size());
+    const unsigned char* const begin = bytes_of(bytes);
+    const unsigned char* const end = begin + bytes.size();
+    const unsigned char* p = begin;
+    while (p < end) {
+        const unsigned char* const piece_end =
+            static_cast<std::size_t>(end - p) > kPieceSize ? p + kPieceSize : end;
+        const unsigned char* next = p + utf8::valid_prefix_length(p, piece_end);
+        bool replaced = false;
+        if (next < piece_end) {
+            // Either an ill-formed subpart or a character cut by the end of the piece.
+            const utf8::Step step = utf8::next(next, end);
+            text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(next - p));
+            if (step.valid) {
+                text.append(reinterpret_cast<const char*>(next), step.length);
+            } else {
+                if (!decoded.invalid_utf8) {
+                    // Each replaced byte may grow by two: make room once for a sprinkling of
+                    // them rather than doubling the buffer.
+                    text.reserve(bytes.size() + bytes.size() / 8 + 16);
+                }
+                text.append(utf8::kReplacementBytes);
+                replaced = true;
+            }
+            next += step.length;
+        } else {
+            text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(next - p));
+        }
+        decoded.invalid_utf8 = decoded.invalid_utf8 || replaced;
+        const std::string_view done(reinterpret_cast<const char*>(p),
+                                    static_cast<std::size_t>(next - p));
+        const LineEndCounts piece = count_line_ends(done);
+        counts.lf += piece.lf;
+        counts.crlf += piece.crlf + (after_cr && done.front() == '\n' ? 1 : 0);
+        after_cr = done.back() == '\r';
+        p = next;
     }
-    const LineEndCounts counts = count_line_ends(decoded.text);
     decoded.crlf = counts.crlf > 0 && 2 * counts.crlf >= counts.lf;
     return decoded;
 }
@@ -84,6 +129,11 @@ std::string encode_text(std::string_view text, bool has_bom, bool crlf) {
     out.reserve(body_length + (has_bom ? kByteOrderMark.size() : 0));
     if (has_bom) {
         out.append(kByteOrderMark);
+    }
+    // A text already in the chosen style is written as it is.
+    if (crlf ? counts.crlf == counts.lf : counts.crlf == 0) {
+        out.append(text);
+        return out;
     }
     const char* const begin = text.data();
     const char* const end = begin + text.size();
