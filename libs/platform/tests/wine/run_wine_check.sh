@@ -37,15 +37,17 @@ if [ ! -f "$booted_marker" ]; then
     touch "$booted_marker"
 fi
 
+# Output goes through a file, not a pipe: the wine server and services that the first run
+# starts inherit its output and would hold a pipe open until they exit.
+output_file="$prefix/.velloq-check-output"
 failures=0
 check() {
     local what=$1
     shift
-    local output
-    if output=$("$@" 2>&1); then
-        echo "ok   $what: $output"
+    if "$@" >"$output_file" 2>&1 </dev/null; then
+        echo "ok   $what: $(tr '\n' ' ' <"$output_file")"
     else
-        echo "FAIL $what: $output"
+        echo "FAIL $what: $(tr '\n' ' ' <"$output_file")"
         failures=$((failures + 1))
     fi
 }
