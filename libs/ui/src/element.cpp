@@ -486,6 +486,37 @@ const Element* Element::hit_at(QPointF point) const {
     return nullptr;
 }
 
+Element::PointerTarget Element::pointer_target(QPointF point) const {
+    PointerTarget target;
+    target_into(point, target);
+    return target;
+}
+
+void Element::target_into(QPointF point, PointerTarget& target) const {
+    if (!rect_at(QPointF(0, 0), size_).contains(point))
+        return;
+    if (on_click)
+        target.clickable = this;
+    if (cursor)
+        target.cursor = cursor;
+    if (!tooltip.empty())
+        target.tooltip = tooltip;
+    // Only the topmost child under the point continues the path, as in hit().
+    for (std::size_t i = overlays.size(); i-- > 0;) {
+        if (overlays[i].element &&
+            rect_at(overlay_positions_[i], overlays[i].element->size_).contains(point)) {
+            overlays[i].element->target_into(point - overlay_positions_[i], target);
+            return;
+        }
+    }
+    for (std::size_t i = children.size(); i-- > 0;) {
+        if (rect_at(child_positions_[i], children[i]->size_).contains(point)) {
+            children[i]->target_into(point - child_positions_[i], target);
+            return;
+        }
+    }
+}
+
 std::vector<std::string> Element::groups_at(QPointF point) const {
     std::vector<std::string> groups;
     groups_into(point, groups);

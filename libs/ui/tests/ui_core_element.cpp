@@ -159,6 +159,14 @@ private slots:
         f.root->hit(QPointF(10, 10))->on_click(ui::ClickEvent{});
         QCOMPARE(clicks, 1);
 
+        // Resolved along the path: the badge's tooltip, the figure's click and cursor.
+        const ui::Element::PointerTarget target = f.root->pointer_target(QPointF(280, 15));
+        QCOMPARE(target.clickable, f.root.get());
+        QCOMPARE(target.cursor, std::optional(Qt::PointingHandCursor));
+        QCOMPARE(target.tooltip, std::string("Open"));
+        QCOMPARE(f.root->pointer_target(QPointF(10, 10)).tooltip, std::string());
+        QCOMPARE(f.root->pointer_target(QPointF(400, 10)).clickable, nullptr);
+
         ui::ElementPtr plain = ui::make_box();
         plain->children.push_back(fixed_box(10, 10));
         plain->measure(50);

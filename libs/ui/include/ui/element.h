@@ -178,6 +178,17 @@ public:
     // children. Elements hidden by group hover are still found.
     const Element* hit(QPointF point) const;
 
+    // What the pointer at `point` (relative to the top-left corner) meets, resolved along the
+    // path of elements under it, each from the deepest element that sets it: the one a click
+    // goes to, the cursor and the tooltip. Hosts use this for clicks, cursors and tooltips, so a
+    // badge with only a tooltip does not swallow its figure's click.
+    struct PointerTarget {
+        const Element* clickable = nullptr;
+        std::optional<Qt::CursorShape> cursor;
+        std::string tooltip;
+    };
+    PointerTarget pointer_target(QPointF point) const;
+
     // The groups of the elements under `point` (relative to the top-left corner), outermost
     // first.
     std::vector<std::string> groups_at(QPointF point) const;
@@ -209,6 +220,7 @@ private:
     void paint_text(QPainter& painter, const QRectF& rect, const QColor& color,
                     bool underlined) const;
     const Element* hit_at(QPointF point) const;
+    void target_into(QPointF point, PointerTarget& target) const;
     void groups_into(QPointF point, std::vector<std::string>& groups) const;
     bool find_into(std::string_view id, QPointF origin, Found& found) const;
     void dump_into(std::string& out, QPointF origin, int depth) const;
