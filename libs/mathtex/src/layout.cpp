@@ -167,6 +167,8 @@ Atom Engine::node(const Node& n, MathStyle style) {
         atom.box = text(n, style);
         break;
     case NodeKind::Group: {
+        if (n.lists.empty())
+            break;
         atom.box = list(n.lists[0], style);
         if (n.lists[0].size() == 1 && n.lists[0][0].kind == NodeKind::Char) {
             // keep what a lone glyph tells its scripts and accents
@@ -404,7 +406,9 @@ Atom Engine::scripts(const Node& n, MathStyle style) {
     }
 
     LBox& b = base.box;
-    const bool lone_glyph = base_node.kind == NodeKind::Char || base_node.kind == NodeKind::BigOp;
+    // Scripts of a character hang from fixed shifts; those of anything taller (an operator, a
+    // group) also follow its top and bottom.
+    const bool lone_glyph = base_node.kind == NodeKind::Char;
     LBox sup, sub;
     float u = 0, v = 0;
     if (n.has_sup) {

@@ -273,7 +273,7 @@ private:
         Node nucleus;
         if (first.kind == TokenKind::Superscript || first.kind == TokenKind::Subscript ||
             first.is_char('\''))
-            nucleus = make(NodeKind::Group, first.position);
+            nucleus = group_of({}, first.position);
         else
             nucleus = parse_nucleus(font);
 
@@ -1219,7 +1219,7 @@ private:
             }
             NodeList cell = parse_list(font, Until::Any);
             if (layout->alternate_align && row.size() % 2 == 1)
-                cell.insert(cell.begin(), make(NodeKind::Group, position));
+                cell.insert(cell.begin(), group_of({}, position));
             if (++cells > kMaxArrayCells)
                 fail("the environment has too many cells", position);
             row.push_back(std::move(cell));
