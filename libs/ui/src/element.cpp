@@ -566,18 +566,33 @@ std::string Element::dump() const {
 }
 
 void Element::dump_into(std::string& out, QPointF origin, int depth) const {
+    // Appended piece by piece: chains of std::string operator+ trip a false -Wrestrict in
+    // GCC 12's optimiser.
     out.append(std::size_t(depth) * 2, ' ');
     out += kind_name(kind_);
     if (kind_ == ElementKind::Box)
         out += direction == Direction::Row ? " row" : " column";
-    if (!id.empty())
-        out += " id=" + id;
-    out += " at (" + format_number(origin.x()) + "," + format_number(origin.y()) + ") size " +
-           format_number(size_.width()) + "x" + format_number(size_.height());
-    if (kind_ == ElementKind::Text)
-        out += " \"" + text + "\"";
-    if (kind_ == ElementKind::Icon)
-        out += " " + std::string(icon_name_text(icon));
+    if (!id.empty()) {
+        out += " id=";
+        out += id;
+    }
+    out += " at (";
+    out += format_number(origin.x());
+    out += ',';
+    out += format_number(origin.y());
+    out += ") size ";
+    out += format_number(size_.width());
+    out += 'x';
+    out += format_number(size_.height());
+    if (kind_ == ElementKind::Text) {
+        out += " \"";
+        out += text;
+        out += '"';
+    }
+    if (kind_ == ElementKind::Icon) {
+        out += ' ';
+        out += icon_name_text(icon);
+    }
     out += '\n';
     for (std::size_t i = 0; i < children.size(); ++i)
         children[i]->dump_into(out, origin + child_positions_[i], depth + 1);

@@ -2,7 +2,7 @@
 
 // Elements: a small retained tree of drawables that a host widget lays out and paints inside
 // its own painting (the Markdown view shows diagrams, formulas, error boxes and copy buttons
-// this way). No element is a QWidget; an element costs a few hundred bytes.
+// this way). No element is a QWidget; an element costs well under a kilobyte.
 //
 // Kinds:
 //   Box    a row or column of children with padding, gap, alignment, border, corner radius
