@@ -1,6 +1,10 @@
 #include "document/document.h"
 
+#include "document/line_ends.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace orvane::document {
 namespace {
@@ -132,6 +136,40 @@ TEST(DecodeTest, KeepsEmbeddedNulBytes) {
     const DecodedText decoded = decode_text(bytes);
     EXPECT_EQ(decoded.text, bytes);
     EXPECT_FALSE(decoded.invalid_utf8);
+}
+
+} // namespace
+} // namespace orvane::document
+
+namespace orvane::document {
+namespace {
+
+// The line-end vote counts in blocks; compare it with a plain count on texts dense in CR and LF,
+// long enough to overflow the per-block tallies, and with each style winning or tying.
+TEST(DecodeTest, LineEndVoteMatchesAPlainCount) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t length = round < 300 ? random() % 200 : 4000 + random() % 9000;
+        const int cr_weight = static_cast<int>(random() % 4);
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            const int pick = static_cast<int>(random() % 8);
+            text += pick < cr_weight ? "\r\n" : pick < 6 ? "a" : pick == 6 ? "\n" : "\r";
+        }
+        std::uint64_t lf = 0;
+        std::uint64_t pairs = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++lf;
+                pairs += i > 0 && text[i - 1] == '\r' ? 1 : 0;
+            }
+        }
+        const LineEndCounts counts = count_line_ends(text);
+        ASSERT_EQ(counts.lf, lf) << "round " << round;
+        ASSERT_EQ(counts.crlf, pairs) << "round " << round;
+        ASSERT_EQ(decode_text(text).crlf, pairs > 0 && 2 * pairs >= lf)
+            << "round " << round << ": " << pairs << " pairs, " << lf << " LF";
+    }
 }
 
 } // namespace
