@@ -267,9 +267,10 @@ void Theme::install() {
 void Theme::apply() {
     if (installed_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setPalette(palette());
-        // Custom-painted widgets that do not react to palette changes still repaint.
+        // Widgets that paint from theme colours rather than the palette repaint too; update()
+        // only schedules a paint, so this is cheap even for many widgets.
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            for (QWidget* widget : QApplication::topLevelWidgets())
+            for (QWidget* widget : QApplication::allWidgets())
                 widget->update();
         }
     }

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -56,6 +58,30 @@ private slots:
         QCOMPARE(QGuiApplication::palette().color(QPalette::Text),
                  ui::light_colors()[ColorName::Foreground]);
         QCOMPARE(QGuiApplication::font().pixelSize(), 16);
+    }
+
+    void theme_change_repaints_custom_painted_widgets() {
+        struct Probe : QWidget {
+            int paints = 0;
+            QColor seen;
+            void paintEvent(QPaintEvent*) override {
+                ++paints;
+                seen = ui::theme().color(ColorName::Background);
+            }
+        };
+        ui::theme().install();
+        ui::theme().set_mode(ui::ThemeMode::Light);
+        QWidget window;
+        auto* probe = new Probe;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(probe);
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(probe->paints > 0);
+        ui::theme().set_mode(ui::ThemeMode::Dark);
+        QTRY_COMPARE(probe->seen, ui::dark_colors()[ColorName::Background]);
+        ui::theme().set_mode(ui::ThemeMode::Light);
     }
 
     void dotted_names_round_trip() {
