@@ -94,17 +94,19 @@ void draw_node(SvgWriter& svg, const FlowNode& node, const PlacedNode& placed, c
     case NodeShape::Cylinder: {
         double rx = r.width / 2;
         double ry = rx / (2.5 + r.width / 50);
-        auto n = SvgWriter::number;
-        std::string top = n(r.y + ry), bottom = n(r.bottom() - ry);
-        std::string d = "M" + n(r.x) + "," + top + " A" + n(rx) + "," + n(ry) + " 0 0 0 " +
-                        n(r.right()) + "," + top + " L" + n(r.right()) + "," + bottom + " A" +
-                        n(rx) + "," + n(ry) + " 0 0 1 " + n(r.x) + "," + bottom + " Z";
-        svg.path(d, paint);
+        double top = r.y + ry, bottom = r.bottom() - ry;
+        PathData body;
+        body.move_to({r.x, top})
+            .arc_to(rx, ry, false, {r.right(), top})
+            .line_to({r.right(), bottom})
+            .arc_to(rx, ry, true, {r.x, bottom})
+            .close();
+        svg.path(body.str(), paint);
         Paint rim = paint;
         rim.fill.reset();
-        svg.path("M" + n(r.x) + "," + top + " A" + n(rx) + "," + n(ry) + " 0 0 1 " + n(r.right()) +
-                     "," + top,
-                 rim);
+        PathData lid;
+        lid.move_to({r.x, top}).arc_to(rx, ry, true, {r.right(), top});
+        svg.path(lid.str(), rim);
         break;
     }
     case NodeShape::Circle:
@@ -123,14 +125,16 @@ void draw_node(SvgWriter& svg, const FlowNode& node, const PlacedNode& placed, c
         break;
     }
     case NodeShape::Document: {
-        auto n = SvgWriter::number;
         double wave = 10;
         double base = r.bottom() - wave / 2;
-        std::string d = "M" + n(r.x) + "," + n(r.y) + " L" + n(r.right()) + "," + n(r.y) + " L" +
-                        n(r.right()) + "," + n(base) + " Q" + n(r.x + r.width * 0.75) + "," +
-                        n(base - wave) + " " + n(c.x) + "," + n(base) + " T" + n(r.x) + "," +
-                        n(base) + " Z";
-        svg.path(d, paint);
+        PathData d;
+        d.move_to({r.x, r.y})
+            .line_to({r.right(), r.y})
+            .line_to({r.right(), base})
+            .quad_to({r.x + r.width * 0.75, base - wave}, {c.x, base})
+            .smooth_quad_to({r.x, base})
+            .close();
+        svg.path(d.str(), paint);
         break;
     }
     case NodeShape::TextOnly:

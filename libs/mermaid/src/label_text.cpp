@@ -273,8 +273,11 @@ std::vector<Line> wrap_line(const Line& line, const FontStyle& style, double wra
             width = 0;
             gap = 0;
         }
-        if (gap > 0)
-            word.run.text.insert(0, " ");
+        if (gap > 0) {
+            std::string spaced(1, ' ');
+            spaced += word.run.text;
+            word.run.text = std::move(spaced);
+        }
         add_text(out.back(), word.run.text, word.run.bold, word.run.italic);
         width += gap + w;
     }

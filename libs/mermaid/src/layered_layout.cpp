@@ -1,5 +1,7 @@
 #include "layered_layout.h"
 
+#include "fast_layered_layout.h"
+
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
@@ -15,8 +17,11 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 
-// Large graphs get fewer crossing-minimisation passes so that the layout stays bounded.
-constexpr std::size_t kLargeGraphEdges = 600;
+// Above these sizes dot's crossing minimisation takes too long (seconds to minutes for a few
+// thousand edges), and the linear layout takes over. Below them dot finishes in well under a
+// second.
+constexpr std::size_t kDotMaxNodes = 400;
+constexpr std::size_t kDotMaxEdges = 600;
 
 std::mutex& graphviz_mutex() {
     static std::mutex mutex;
@@ -62,6 +67,8 @@ struct GraphHandle {
 } // namespace
 
 std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
+    if (input.nodes.size() > kDotMaxNodes || input.edges.size() > kDotMaxEdges)
+        return fast_layered_layout(input);
     std::lock_guard lock(graphviz_mutex());
     GVC_t* gvc = context();
     if (!gvc)
@@ -76,13 +83,6 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     set(g, "ranksep", inches(input.rank_spacing));
     set(g, "splines", "true");
     set(g, "ordering", "out");
-    if (input.edges.size() > kLargeGraphEdges) {
-        set(g, "mclimit", "0.1");
-        set(g, "nslimit", "2");
-        set(g, "nslimit1", "2");
-        set(g, "searchsize", "10");
-        set(g, "remincross", "false");
-    }
 
     std::vector<Agraph_t*> clusters(input.clusters.size(), nullptr);
     for (std::size_t i = 0; i < input.clusters.size(); ++i) {
@@ -90,7 +90,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
         Agraph_t* parent = cluster.parent >= 0 && std::size_t(cluster.parent) < i
                                ? clusters[cluster.parent]
                                : g;
-        std::string cluster_name = "cluster_" + std::to_string(i);
+        std::string cluster_name = "cluster_";
+        cluster_name += std::to_string(i);
         clusters[i] = agsubg(parent, cluster_name.data(), 1);
         set(clusters[i], "margin", number(input.cluster_margin));
         if (cluster.title_width > 0 && cluster.title_height > 0) {
@@ -114,7 +115,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
         Agraph_t* owner = node.cluster >= 0 && std::size_t(node.cluster) < clusters.size()
                               ? clusters[node.cluster]
                               : g;
-        std::string node_name = "n" + std::to_string(i);
+        std::string node_name = std::to_string(i);
+        node_name.insert(node_name.begin(), 'n');
         nodes[i] = agnode(owner, node_name.data(), 1);
         if (owner != g)
             agsubnode(owner, nodes[i], 1);
@@ -127,7 +129,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     std::vector<Agedge_t*> edges(input.edges.size());
     for (std::size_t i = 0; i < input.edges.size(); ++i) {
         const auto& edge = input.edges[i];
-        std::string edge_name = "e" + std::to_string(i);
+        std::string edge_name = std::to_string(i);
+        edge_name.insert(edge_name.begin(), 'e');
         edges[i] = agedge(g, nodes[edge.from], nodes[edge.to], edge_name.data(), 1);
         set(edges[i], "minlen", std::to_string(std::max(0, edge.min_length)));
         set(edges[i], "weight", number(edge.weight));

@@ -66,10 +66,9 @@ void draw_head(SvgWriter& svg, ArrowHead head, Point tip, Point from, const Rgba
         break;
     case ArrowHead::Open: {
         auto t = arrow_triangle(tip, from, kArrowLength, kArrowHalfWidth);
-        auto n = SvgWriter::number;
-        svg.path("M" + n(t[1].x) + "," + n(t[1].y) + " L" + n(tip.x) + "," + n(tip.y) + " L" +
-                     n(t[2].x) + "," + n(t[2].y),
-                 Paint{std::nullopt, color, kMessageWidth, {}});
+        PathData d;
+        d.move_to(t[1]).line_to(tip).line_to(t[2]);
+        svg.path(d.str(), Paint{std::nullopt, color, kMessageWidth, {}});
         break;
     }
     case ArrowHead::Cross: {
@@ -165,12 +164,11 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
         Paint line{std::nullopt, palette.signal, kMessageWidth,
                    source.line == LineStyle::Dotted ? "3,3" : ""};
         svg.label(m.text, m.text_center, palette.signal_text);
-        auto n = SvgWriter::number;
         if (m.self) {
             double x = m.start.x, y0 = m.start.y, y1 = m.end.y;
-            svg.path("M" + n(x) + "," + n(y0) + " C" + n(x + 60) + "," + n(y0 - 10) + " " +
-                         n(x + 60) + "," + n(y1 + 10) + " " + n(x + 1) + "," + n(y1),
-                     line);
+            PathData loop;
+            loop.move_to({x, y0}).cubic_to({x + 60, y0 - 10}, {x + 60, y1 + 10}, {x + 1, y1});
+            svg.path(loop.str(), line);
             draw_head(svg, source.head, {x, y1}, {x + 20, y1 + 3}, palette.signal);
         } else {
             double dir = m.end.x >= m.start.x ? 1 : -1;

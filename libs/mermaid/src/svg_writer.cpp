@@ -67,22 +67,41 @@ std::string SvgWriter::escape(std::string_view text) {
 
 SvgWriter::SvgWriter(const Rect& bounds, std::string font_family) {
     m_out.reserve(4096);
-    m_out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(bounds.width) +
-             "\" height=\"" + number(bounds.height) + "\" viewBox=\"" + number(bounds.x) + " " +
-             number(bounds.y) + " " + number(bounds.width) + " " + number(bounds.height) +
-             "\" font-family=\"" + escape(font_family) + "\">\n";
+    m_out += "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+    attribute("width", bounds.width);
+    attribute("height", bounds.height);
+    std::string view_box = number(bounds.x);
+    view_box += ' ';
+    view_box += number(bounds.y);
+    view_box += ' ';
+    view_box += number(bounds.width);
+    view_box += ' ';
+    view_box += number(bounds.height);
+    attribute("viewBox", std::string_view(view_box));
+    attribute("font-family", std::string_view(font_family));
+    m_out += ">\n";
+}
+
+void SvgWriter::attribute(const char* name, double value) {
+    attribute(name, std::string_view(number(value)));
+}
+
+void SvgWriter::attribute(const char* name, std::string_view value) {
+    m_out += ' ';
+    m_out += name;
+    m_out += "=\"";
+    m_out += escape(value);
+    m_out += '"';
 }
 
 void SvgWriter::color_attribute(const char* name, const Rgba& color) {
     Rgba opaque = color;
     opaque.a = 1;
-    m_out += ' ';
-    m_out += name;
-    m_out += "=\"" + format_color(opaque) + "\"";
+    attribute(name, std::string_view(format_color(opaque)));
     if (color.a < 1) {
-        m_out += ' ';
-        m_out += name;
-        m_out += "-opacity=\"" + number(color.a) + "\"";
+        std::string opacity = name;
+        opacity += "-opacity";
+        attribute(opacity.c_str(), color.a);
     }
 }
 
@@ -90,43 +109,56 @@ void SvgWriter::paint_attributes(const Paint& paint) {
     if (paint.fill)
         color_attribute("fill", *paint.fill);
     else
-        m_out += " fill=\"none\"";
+        attribute("fill", "none");
     if (paint.stroke && paint.stroke_width > 0) {
         color_attribute("stroke", *paint.stroke);
-        m_out += " stroke-width=\"" + number(paint.stroke_width) + "\"";
+        attribute("stroke-width", paint.stroke_width);
         if (!paint.dash.empty())
-            m_out += " stroke-dasharray=\"" + escape(paint.dash) + "\"";
+            attribute("stroke-dasharray", std::string_view(paint.dash));
     } else {
-        m_out += " stroke=\"none\"";
+        attribute("stroke", "none");
     }
 }
 
 void SvgWriter::rect(const Rect& r, const Paint& paint, double radius) {
-    m_out += "<rect x=\"" + number(r.x) + "\" y=\"" + number(r.y) + "\" width=\"" +
-             number(r.width) + "\" height=\"" + number(r.height) + "\"";
-    if (radius > 0)
-        m_out += " rx=\"" + number(radius) + "\" ry=\"" + number(radius) + "\"";
+    m_out += "<rect";
+    attribute("x", r.x);
+    attribute("y", r.y);
+    attribute("width", r.width);
+    attribute("height", r.height);
+    if (radius > 0) {
+        attribute("rx", radius);
+        attribute("ry", radius);
+    }
     paint_attributes(paint);
     m_out += "/>\n";
 }
 
 void SvgWriter::circle(Point c, double radius, const Paint& paint) {
-    m_out += "<circle cx=\"" + number(c.x) + "\" cy=\"" + number(c.y) + "\" r=\"" +
-             number(radius) + "\"";
+    m_out += "<circle";
+    attribute("cx", c.x);
+    attribute("cy", c.y);
+    attribute("r", radius);
     paint_attributes(paint);
     m_out += "/>\n";
 }
 
 void SvgWriter::ellipse(Point c, double rx, double ry, const Paint& paint) {
-    m_out += "<ellipse cx=\"" + number(c.x) + "\" cy=\"" + number(c.y) + "\" rx=\"" +
-             number(rx) + "\" ry=\"" + number(ry) + "\"";
+    m_out += "<ellipse";
+    attribute("cx", c.x);
+    attribute("cy", c.y);
+    attribute("rx", rx);
+    attribute("ry", ry);
     paint_attributes(paint);
     m_out += "/>\n";
 }
 
 void SvgWriter::line(Point a, Point b, const Paint& paint) {
-    m_out += "<line x1=\"" + number(a.x) + "\" y1=\"" + number(a.y) + "\" x2=\"" + number(b.x) +
-             "\" y2=\"" + number(b.y) + "\"";
+    m_out += "<line";
+    attribute("x1", a.x);
+    attribute("y1", a.y);
+    attribute("x2", b.x);
+    attribute("y2", b.y);
     Paint stroke_only = paint;
     stroke_only.fill.reset();
     paint_attributes(stroke_only);
@@ -134,36 +166,46 @@ void SvgWriter::line(Point a, Point b, const Paint& paint) {
 }
 
 void SvgWriter::polygon(const std::vector<Point>& points, const Paint& paint) {
-    m_out += "<polygon points=\"";
+    std::string list;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i)
-            m_out += ' ';
-        m_out += number(points[i].x) + "," + number(points[i].y);
+            list += ' ';
+        list += number(points[i].x);
+        list += ',';
+        list += number(points[i].y);
     }
-    m_out += "\"";
+    m_out += "<polygon";
+    attribute("points", std::string_view(list));
     paint_attributes(paint);
     m_out += "/>\n";
 }
 
 void SvgWriter::path(std::string_view d, const Paint& paint) {
-    m_out += "<path d=\"";
-    m_out += d;
-    m_out += "\"";
+    m_out += "<path";
+    attribute("d", d);
     paint_attributes(paint);
     m_out += "/>\n";
 }
 
+void SvgWriter::font_attributes(const FontStyle& style) {
+    attribute("font-size", style.size_px);
+    if (style.bold)
+        attribute("font-weight", "bold");
+    if (style.italic)
+        attribute("font-style", "italic");
+}
+
 void SvgWriter::text(std::string_view utf8, Point baseline, TextAnchor anchor,
                      const FontStyle& style, const Rgba& color) {
-    m_out += "<text x=\"" + number(baseline.x) + "\" y=\"" + number(baseline.y) +
-             "\" text-anchor=\"" + anchor_name(anchor) + "\" font-size=\"" +
-             number(style.size_px) + "\"";
-    if (style.bold)
-        m_out += " font-weight=\"bold\"";
-    if (style.italic)
-        m_out += " font-style=\"italic\"";
+    m_out += "<text";
+    attribute("x", baseline.x);
+    attribute("y", baseline.y);
+    attribute("text-anchor", anchor_name(anchor));
+    font_attributes(style);
     color_attribute("fill", color);
-    m_out += ">" + escape(utf8) + "</text>\n";
+    m_out += '>';
+    m_out += escape(utf8);
+    m_out += "</text>\n";
 }
 
 void SvgWriter::label(const LabelBlock& block, Point center, const Rgba& color) {
@@ -182,24 +224,30 @@ void SvgWriter::label(const LabelBlock& block, Point center, const Rgba& color) 
         }
         // Mixed emphasis: one <text> per line, one <tspan> per run, starting at the left edge
         // so that the runs follow each other.
-        m_out += "<text x=\"" + number(center.x - line.width / 2) + "\" y=\"" +
-                 number(baseline) + "\" font-size=\"" + number(block.style.size_px) + "\"";
+        m_out += "<text";
+        attribute("x", center.x - line.width / 2);
+        attribute("y", baseline);
+        font_attributes(FontStyle{block.style.size_px, false, false});
         color_attribute("fill", color);
-        m_out += ">";
+        m_out += '>';
         for (const TextRun& run : line.runs) {
             m_out += "<tspan";
             if (run.bold || block.style.bold)
-                m_out += " font-weight=\"bold\"";
+                attribute("font-weight", "bold");
             if (run.italic || block.style.italic)
-                m_out += " font-style=\"italic\"";
-            m_out += ">" + escape(run.text) + "</tspan>";
+                attribute("font-style", "italic");
+            m_out += '>';
+            m_out += escape(run.text);
+            m_out += "</tspan>";
         }
         m_out += "</text>\n";
     }
 }
 
 void SvgWriter::begin_group(std::string_view id) {
-    m_out += "<g id=\"" + escape(id) + "\">\n";
+    m_out += "<g";
+    attribute("id", id);
+    m_out += ">\n";
 }
 
 void SvgWriter::end_group() { m_out += "</g>\n"; }
@@ -209,21 +257,42 @@ std::string SvgWriter::finish() {
     return std::move(m_out);
 }
 
-std::string path_data(const CubicPath& path) {
-    std::string d;
-    if (path.points.empty())
-        return d;
-    d += "M" + SvgWriter::number(path.points[0].x) + "," + SvgWriter::number(path.points[0].y);
-    for (std::size_t i = 1; i + 2 < path.points.size(); i += 3) {
-        d += "C";
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (k)
-                d += ' ';
-            d += SvgWriter::number(path.points[i + k].x) + "," +
-                 SvgWriter::number(path.points[i + k].y);
-        }
+PathData& PathData::command(char letter, std::initializer_list<Point> points) {
+    if (!m_text.empty())
+        m_text += ' ';
+    m_text += letter;
+    bool first = true;
+    for (Point p : points) {
+        if (!first)
+            m_text += ' ';
+        first = false;
+        m_text += SvgWriter::number(p.x);
+        m_text += ',';
+        m_text += SvgWriter::number(p.y);
     }
-    return d;
+    return *this;
+}
+
+PathData& PathData::arc_to(double rx, double ry, bool sweep, Point p) {
+    m_text += " A";
+    m_text += SvgWriter::number(rx);
+    m_text += ',';
+    m_text += SvgWriter::number(ry);
+    m_text += sweep ? " 0 0 1 " : " 0 0 0 ";
+    m_text += SvgWriter::number(p.x);
+    m_text += ',';
+    m_text += SvgWriter::number(p.y);
+    return *this;
+}
+
+std::string path_data(const CubicPath& path) {
+    PathData d;
+    if (path.points.empty())
+        return {};
+    d.move_to(path.points[0]);
+    for (std::size_t i = 1; i + 2 < path.points.size(); i += 3)
+        d.cubic_to(path.points[i], path.points[i + 1], path.points[i + 2]);
+    return d.str();
 }
 
 } // namespace mermaid

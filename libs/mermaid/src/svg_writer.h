@@ -4,6 +4,7 @@
 #include "geometry.h"
 #include "label_text.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,13 +50,35 @@ public:
     static std::string escape(std::string_view text);
 
 private:
+    void attribute(const char* name, double value);
+    void attribute(const char* name, std::string_view value);
+    void font_attributes(const FontStyle& style);
     void paint_attributes(const Paint& paint);
     void color_attribute(const char* name, const Rgba& color);
 
     std::string m_out;
 };
 
-// Path data helpers.
+// Builds path data by appending; keeps numbers formatted like the rest of the document.
+class PathData {
+public:
+    PathData& move_to(Point p) { return command('M', {p}); }
+    PathData& line_to(Point p) { return command('L', {p}); }
+    PathData& cubic_to(Point c1, Point c2, Point p) { return command('C', {c1, c2, p}); }
+    PathData& quad_to(Point c, Point p) { return command('Q', {c, p}); }
+    PathData& smooth_quad_to(Point p) { return command('T', {p}); }
+    PathData& arc_to(double rx, double ry, bool sweep, Point p);
+    PathData& close() {
+        m_text += 'Z';
+        return *this;
+    }
+    const std::string& str() const { return m_text; }
+
+private:
+    PathData& command(char letter, std::initializer_list<Point> points);
+    std::string m_text;
+};
+
 std::string path_data(const CubicPath& path);
 
 } // namespace mermaid
