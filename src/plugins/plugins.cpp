@@ -27,18 +27,21 @@ bool is_mermaid_language(const std::string& lang) {
 
 // The step the three attachments share: a unique registry, the matcher appended, the
 // renderer put under the plugin's name (replacing one there before).
-template <typename Renderer>
 mdview::ViewConfig register_block_renderer(mdview::ViewConfig config, const std::string& name,
-                                           mdview::Matcher matcher, Renderer renderer,
-                                           bool inline_plugin) {
+                                           mdview::Matcher matcher,
+                                           mdview::BlockRenderer renderer) {
     mdview::PluginRegistry& registry = config.mutable_registry();
-    if (inline_plugin) {
-        registry.inline_matchers.push_back(std::move(matcher));
-        registry.inline_renderers.insert_or_assign(name, std::move(renderer));
-    } else {
-        registry.block_matchers.push_back(std::move(matcher));
-        registry.block_renderers.insert_or_assign(name, std::move(renderer));
-    }
+    registry.block_matchers.push_back(std::move(matcher));
+    registry.block_renderers.insert_or_assign(name, std::move(renderer));
+    return config;
+}
+
+mdview::ViewConfig register_inline_renderer(mdview::ViewConfig config, const std::string& name,
+                                            mdview::Matcher matcher,
+                                            mdview::InlineRenderer renderer) {
+    mdview::PluginRegistry& registry = config.mutable_registry();
+    registry.inline_matchers.push_back(std::move(matcher));
+    registry.inline_renderers.insert_or_assign(name, std::move(renderer));
     return config;
 }
 
@@ -80,7 +83,7 @@ mdview::ViewConfig with_mermaid_renderer(MermaidRendererState state, mdview::Vie
         return mermaid_block_matcher(node);
     };
     return register_block_renderer(std::move(config), "mermaid", std::move(matcher),
-                                   std::move(renderer), false);
+                                   std::move(renderer));
 }
 
 mdview::ViewConfig with_math_block_renderer(UiLanguage language, mdview::ViewConfig config) {
@@ -93,7 +96,7 @@ mdview::ViewConfig with_math_block_renderer(UiLanguage language, mdview::ViewCon
         return math_block_matcher(node);
     };
     return register_block_renderer(std::move(config), "math-block", std::move(matcher),
-                                   std::move(renderer), false);
+                                   std::move(renderer));
 }
 
 mdview::ViewConfig with_math_inline_renderer(mdview::ViewConfig config) {
@@ -101,8 +104,8 @@ mdview::ViewConfig with_math_inline_renderer(mdview::ViewConfig config) {
                                          const mdview::InlineContext& context) {
         return render_math_inline(node, context.font_size_px);
     };
-    return register_block_renderer(std::move(config), "math-inline", math_inline_matcher,
-                                   std::move(renderer), true);
+    return register_inline_renderer(std::move(config), "math-inline", math_inline_matcher,
+                                    std::move(renderer));
 }
 
 } // namespace orvane::plugins

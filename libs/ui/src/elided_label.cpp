@@ -23,7 +23,7 @@ void ElidedLabel::set_text(const QString& text) {
 }
 
 QString ElidedLabel::shown_text() const {
-    return fontMetrics().elidedText(text_, Qt::ElideRight, width());
+    return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width());
 }
 
 void ElidedLabel::set_color(std::optional<ColorName> color) {
@@ -42,17 +42,20 @@ void ElidedLabel::set_alignment(Qt::Alignment alignment) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()};
+    QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(text_) + 1 + margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {0, fontMetrics().height()};
+    QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(), fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setPen(color_ ? theme().color(*color_) : palette().color(QPalette::WindowText));
-    painter.drawText(rect(), static_cast<int>(alignment_ | Qt::TextSingleLine), shown_text());
+    painter.drawText(contentsRect(), static_cast<int>(alignment_ | Qt::TextSingleLine), shown_text());
 }
 
 } // namespace ui
