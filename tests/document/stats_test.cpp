@@ -57,6 +57,37 @@ TEST(DocumentStatsTest, CountsWordUnits) {
     }
 }
 
+// Long lines are counted a block at a time; words, CJK characters and multi-byte letters that
+// straddle the blocks must count exactly as they do in short lines.
+TEST(DocumentStatsTest, LongLinesCountLikeTheirParts) {
+    const UnitCase parts[] = {
+        {"Hello, world", 2},
+        {"snake_case", 2},
+        {"caf\xC3\xA9", 1},
+        {"\xE4\xB8\xAD"
+         "a\xE6\x96\x87",
+         3},
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", 1},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1},
+        {"@[`{/:", 0}, // the neighbours of the ASCII letter and digit ranges
+        {"a\xFF"
+         "b",
+         2},
+    };
+    for (std::size_t shift = 0; shift < 16; ++shift) {
+        std::string line(shift, ' ');
+        std::uint64_t expected = 0;
+        for (int round = 0; round < 7; ++round) {
+            for (const UnitCase& part : parts) {
+                line += part.text;
+                line += round % 2 == 0 ? " " : "\xE3\x80\x80"; // ideographic space
+                expected += part.units;
+            }
+        }
+        EXPECT_EQ(document_stats(line).units, expected) << "shift " << shift;
+    }
+}
+
 TEST(DocumentStatsTest, SkipsFrontMatterAndFencedCode) {
     const std::string text = "---\n"
                              "title: three words here\n"
