@@ -118,7 +118,7 @@ __attribute__((target("ssse3"))) __m128i block_errors(__m128i input, __m128i pre
 // The start of the character that may be unfinished at `at`: the last lead byte among the
 // three bytes before it, else `at`.
 const unsigned char* character_boundary(const unsigned char* begin, const unsigned char* at) {
-    for (int back = 1; back <= 3 && at - back >= begin; ++back) {
+    for (int back = 1; back <= 3 && back <= at - begin; ++back) {
         const unsigned char c = at[-back];
         if (c < 0x80) {
             break;
@@ -156,7 +156,7 @@ __attribute__((target("ssse3"))) const unsigned char* ssse3_valid_prefix(const u
                                             _mm_or_si128(errors_of(c, b), errors_of(d, c)));
         if (any_set(errors)) {
             // Everything before the block before this step is known good.
-            return character_boundary(begin, p - 16 >= begin ? p - 16 : begin);
+            return character_boundary(begin, p - begin >= 16 ? p - 16 : begin);
         }
         previous = d;
         p += 64;
@@ -164,7 +164,7 @@ __attribute__((target("ssse3"))) const unsigned char* ssse3_valid_prefix(const u
     while (end - p >= 16) {
         const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (any_set(errors_of(input, previous))) {
-            return character_boundary(begin, p - 16 >= begin ? p - 16 : begin);
+            return character_boundary(begin, p - begin >= 16 ? p - 16 : begin);
         }
         previous = input;
         p += 16;
