@@ -50,27 +50,22 @@ std::optional<ShownRange> Document::map_source_to_shown(std::uint64_t start,
 }
 
 std::uint64_t Document::shown_to_source(std::uint64_t shown_offset) const {
-    // The first run that ends after the offset.
+    // The first run that ends after the offset: it holds the offset unless the offset lies in
+    // a gap (a separator between blocks or cells) or past the last run.
     const auto run = std::partition_point(runs_.begin(), runs_.end(), [&](const InlineRun& r) {
         return r.shown_end <= shown_offset;
     });
-    if (run != runs_.begin()) {
-        const InlineRun& previous = *std::prev(run);
-        if (previous.shown_end == shown_offset) {
-            // Right behind a run's text: the end of its source.
-            return previous.source_end;
-        }
+    if (run != runs_.end() && run->shown_start <= shown_offset) {
+        return run->exact ? run->source_start + (shown_offset - run->shown_start)
+                          : run->source_start;
     }
-    if (run == runs_.end()) {
-        return runs_.empty() ? 0 : source_.size();
+    if (run != runs_.begin() && std::prev(run)->shown_end == shown_offset) {
+        return std::prev(run)->source_end; // right behind a run's text
     }
-    if (shown_offset < run->shown_start) {
-        return run->source_start; // on a separator between blocks or cells
+    if (run != runs_.end()) {
+        return run->source_start;
     }
-    if (run->exact) {
-        return run->source_start + (shown_offset - run->shown_start);
-    }
-    return run->source_start;
+    return runs_.empty() ? 0 : source_.size();
 }
 
 std::uint32_t Document::block_at_shown(std::uint64_t shown_offset) const {
