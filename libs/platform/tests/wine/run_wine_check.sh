@@ -17,6 +17,8 @@ if [ ! -f "$exe" ]; then
     exit $skipped
 fi
 
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd) # wine wants an absolute prefix
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
@@ -26,7 +28,6 @@ booted_marker="$prefix/.velloq-booted"
 cleanup() { wineserver -k >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
-mkdir -p "$prefix"
 if [ ! -f "$booted_marker" ]; then
     echo "creating the wine prefix $prefix (once)"
     if ! wineboot -i >/dev/null 2>&1; then

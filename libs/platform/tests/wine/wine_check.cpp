@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <optional>
 
@@ -108,6 +109,20 @@ int check_watch() {
     return expect(0, true, 1) && expect(1, false, 2) ? 0 : 1;
 }
 
+// Shows the dialog and prints the chosen path (or "(none)") and whether the working folder
+// stayed where it was.
+int show_dialog() {
+    wchar_t before[MAX_PATH] = {};
+    wchar_t after[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    const auto path =
+        platform::show_open_file_dialog({"Open a Markdown file", "Markdown files", "All files"});
+    GetCurrentDirectoryW(MAX_PATH, after);
+    std::printf("%s\n", path ? path->string().c_str() : "(none)");
+    std::printf("working folder %s\n", std::wcscmp(before, after) == 0 ? "kept" : "changed");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,11 +145,8 @@ int main(int argc, char** argv) {
         return check_watch();
     }
     if (std::strcmp(command, "dialog") == 0) {
-        // Needs a desktop; developers drive it by hand or with xdotool under Xvfb.
-        const auto path = platform::show_open_file_dialog(
-            {"Open a Markdown file", "Markdown files", "All files"});
-        std::printf("%s\n", path ? path->string().c_str() : "(none)");
-        return 0;
+        // Needs a desktop: scripts/wine-check drives it under Xvfb with xdotool.
+        return show_dialog();
     }
     std::printf("unknown command %s\n", command);
     return 2;
