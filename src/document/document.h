@@ -6,8 +6,8 @@
 // Everything here is a pure function: no state, no I/O, nothing thrown. Raw file bytes come in
 // and go out as std::string_view / std::string holding arbitrary bytes; every other text is
 // UTF-8. Offsets are byte offsets into the decoded text. Functions that take a text accept any
-// bytes: a byte that is not part of well-formed UTF-8 counts as one character that is neither
-// white space nor a word character.
+// bytes: bytes that are not well-formed UTF-8 count as characters that are neither white space
+// nor word characters.
 
 #include <cstdint>
 #include <optional>
