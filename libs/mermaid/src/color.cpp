@@ -94,17 +94,21 @@ struct NamedColor {
 };
 
 constexpr NamedColor kNamedColors[] = {
-    {"black", 0x000000},     {"white", 0xffffff},  {"red", 0xff0000},     {"green", 0x008000},
-    {"blue", 0x0000ff},      {"yellow", 0xffff00}, {"orange", 0xffa500},  {"purple", 0x800080},
-    {"grey", 0x808080},      {"gray", 0x808080},   {"lightgrey", 0xd3d3d3}, {"lightgray", 0xd3d3d3},
-    {"darkgrey", 0xa9a9a9},  {"pink", 0xffc0cb},   {"lightblue", 0xadd8e6}, {"cyan", 0x00ffff},
-    {"magenta", 0xff00ff},   {"lime", 0x00ff00},   {"navy", 0x000080},    {"teal", 0x008080},
-    {"silver", 0xc0c0c0},    {"maroon", 0x800000}, {"olive", 0x808000},   {"aqua", 0x00ffff},
-    {"fuchsia", 0xff00ff},   {"brown", 0xa52a2a},  {"gold", 0xffd700},    {"lightgreen", 0x90ee90},
-    {"lightyellow", 0xffffe0}, {"salmon", 0xfa8072}, {"violet", 0xee82ee}, {"beige", 0xf5f5dc},
-    {"darkblue", 0x00008b},  {"darkgreen", 0x006400}, {"darkred", 0x8b0000}, {"indigo", 0x4b0082},
-    {"khaki", 0xf0e68c},     {"lavender", 0xe6e6fa}, {"coral", 0xff7f50}, {"tomato", 0xff6347},
-    {"wheat", 0xf5deb3},     {"tan", 0xd2b48c},    {"skyblue", 0x87ceeb}, {"steelblue", 0x4682b4},
+    {"black", 0x000000},      {"white", 0xffffff},       {"red", 0xff0000},
+    {"green", 0x008000},      {"blue", 0x0000ff},        {"yellow", 0xffff00},
+    {"orange", 0xffa500},     {"purple", 0x800080},      {"grey", 0x808080},
+    {"gray", 0x808080},       {"lightgrey", 0xd3d3d3},   {"lightgray", 0xd3d3d3},
+    {"darkgrey", 0xa9a9a9},   {"pink", 0xffc0cb},        {"lightblue", 0xadd8e6},
+    {"cyan", 0x00ffff},       {"magenta", 0xff00ff},     {"lime", 0x00ff00},
+    {"navy", 0x000080},       {"teal", 0x008080},        {"silver", 0xc0c0c0},
+    {"maroon", 0x800000},     {"olive", 0x808000},       {"aqua", 0x00ffff},
+    {"fuchsia", 0xff00ff},    {"brown", 0xa52a2a},       {"gold", 0xffd700},
+    {"lightgreen", 0x90ee90}, {"lightyellow", 0xffffe0}, {"salmon", 0xfa8072},
+    {"violet", 0xee82ee},     {"beige", 0xf5f5dc},       {"darkblue", 0x00008b},
+    {"darkgreen", 0x006400},  {"darkred", 0x8b0000},     {"indigo", 0x4b0082},
+    {"khaki", 0xf0e68c},      {"lavender", 0xe6e6fa},    {"coral", 0xff7f50},
+    {"tomato", 0xff6347},     {"wheat", 0xf5deb3},       {"tan", 0xd2b48c},
+    {"skyblue", 0x87ceeb},    {"steelblue", 0x4682b4},
 };
 
 } // namespace
@@ -184,7 +188,9 @@ Rgba adjust_hsl(const Rgba& color, double hue_degrees, double saturation, double
     return from_hsl(hsl, color.a);
 }
 
-Rgba invert(const Rgba& c) { return {255 - c.r, 255 - c.g, 255 - c.b, c.a}; }
+Rgba invert(const Rgba& c) {
+    return {255 - c.r, 255 - c.g, 255 - c.b, c.a};
+}
 
 Rgba border_for(const Rgba& fill, bool dark) {
     return adjust_hsl(fill, 0, -40, dark ? 10 : -10);

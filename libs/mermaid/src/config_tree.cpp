@@ -20,7 +20,8 @@ std::string_view trim(std::string_view s) {
 
 class JsonReader {
 public:
-    explicit JsonReader(std::string_view text) : m_text(text) {}
+    explicit JsonReader(std::string_view text)
+        : m_text(text) {}
 
     bool value(ConfigTree& out, int depth) {
         if (depth > kMaxJsonDepth)
@@ -148,7 +149,8 @@ const ConfigTree* ConfigTree::find(std::string_view dotted_path) const {
         if (it == node->children.end())
             return nullptr;
         node = &it->second;
-        dotted_path = dot == std::string_view::npos ? std::string_view{} : dotted_path.substr(dot + 1);
+        dotted_path =
+            dot == std::string_view::npos ? std::string_view{} : dotted_path.substr(dot + 1);
     }
     return node;
 }

@@ -19,8 +19,8 @@ inline Error to_error(const ParseError& e) {
     Error error;
     error.line = e.line;
     error.column = e.column;
-    error.message = e.line > 0 ? "Parse error on line " + std::to_string(e.line) + ": " + e.what
-                               : e.what;
+    error.message =
+        e.line > 0 ? "Parse error on line " + std::to_string(e.line) + ": " + e.what : e.what;
     return error;
 }
 
@@ -36,6 +36,12 @@ inline std::string quote_token(std::string_view token) {
     if (cut < token.size())
         shown += "...";
     return "'" + shown + "'";
+}
+
+// "unexpected token 'X'", or "unexpected end of line" when there is no token.
+inline std::string unexpected(std::string_view token) {
+    return token.empty() ? std::string("unexpected end of line")
+                         : "unexpected token " + quote_token(token);
 }
 
 } // namespace mermaid

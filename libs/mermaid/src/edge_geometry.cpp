@@ -9,7 +9,9 @@ namespace {
 
 constexpr int kBisectionSteps = 30;
 
-Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Point lerp(Point a, Point b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 Point bezier(const Point* p, double t) {
     Point ab = lerp(p[0], p[1], t), bc = lerp(p[1], p[2], t), cd = lerp(p[2], p[3], t);
@@ -26,7 +28,9 @@ void keep_after(Point* p, double t) {
     p[2] = cd;
 }
 
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Drops the first piece of a path that has more than one.
 void drop_first_piece(CubicPath& path) {
@@ -35,7 +39,9 @@ void drop_first_piece(CubicPath& path) {
 
 } // namespace
 
-void reverse_path(CubicPath& path) { std::reverse(path.points.begin(), path.points.end()); }
+void reverse_path(CubicPath& path) {
+    std::reverse(path.points.begin(), path.points.end());
+}
 
 void clip_path_start(CubicPath& path, const InsideTest& inside) {
     if (path.empty() || !inside(path.start()))
@@ -113,7 +119,8 @@ std::vector<Point> arrow_triangle(Point tip, Point from, double length, double h
         dy /= d;
     }
     Point base{tip.x - dx * length, tip.y - dy * length};
-    return {tip, {base.x - dy * half_width, base.y + dx * half_width},
+    return {tip,
+            {base.x - dy * half_width, base.y + dx * half_width},
             {base.x + dy * half_width, base.y - dx * half_width}};
 }
 

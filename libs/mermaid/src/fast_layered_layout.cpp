@@ -151,12 +151,14 @@ void place_layers(Work& w, double spacing) {
             }
             std::vector<double> left(layer.size()), right(layer.size());
             for (std::size_t i = 0; i < layer.size(); ++i)
-                left[i] = i == 0 ? desired[i]
-                                 : std::max(desired[i], left[i - 1] + separation(layer[i - 1], layer[i]));
+                left[i] =
+                    i == 0 ? desired[i]
+                           : std::max(desired[i], left[i - 1] + separation(layer[i - 1], layer[i]));
             for (std::size_t i = layer.size(); i-- > 0;)
-                right[i] = i + 1 == layer.size()
-                               ? desired[i]
-                               : std::min(desired[i], right[i + 1] - separation(layer[i], layer[i + 1]));
+                right[i] =
+                    i + 1 == layer.size()
+                        ? desired[i]
+                        : std::min(desired[i], right[i + 1] - separation(layer[i], layer[i + 1]));
             for (std::size_t i = 0; i < layer.size(); ++i) {
                 double x = (left[i] + right[i]) / 2;
                 if (i)
@@ -180,8 +182,10 @@ CubicPath smooth_through(const std::vector<Point>& p) {
     for (std::size_t i = 0; i + 1 < p.size(); ++i) {
         Point before = i == 0 ? p[i] : p[i - 1];
         Point after = i + 2 < p.size() ? p[i + 2] : p[i + 1];
-        path.points.push_back({p[i].x + (p[i + 1].x - before.x) / 6, p[i].y + (p[i + 1].y - before.y) / 6});
-        path.points.push_back({p[i + 1].x - (after.x - p[i].x) / 6, p[i + 1].y - (after.y - p[i].y) / 6});
+        path.points.push_back(
+            {p[i].x + (p[i + 1].x - before.x) / 6, p[i].y + (p[i + 1].y - before.y) / 6});
+        path.points.push_back(
+            {p[i + 1].x - (after.x - p[i].x) / 6, p[i + 1].y - (after.y - p[i].y) / 6});
         path.points.push_back(p[i + 1]);
     }
     return path;
@@ -304,7 +308,8 @@ LayeredResult fast_layered_layout(const LayeredGraph& g) {
         if (edge.from == edge.to) {
             Point c = result.centers[edge.from];
             double reach = g.nodes[edge.from].width / 2 + kLoopReach;
-            result.edge_paths.push_back(CubicPath{{c, {c.x + reach, c.y - reach}, {c.x + reach, c.y + reach}, c}});
+            result.edge_paths.push_back(
+                CubicPath{{c, {c.x + reach, c.y - reach}, {c.x + reach, c.y + reach}, c}});
             continue;
         }
         std::vector<Point> points{result.centers[reversed[e] ? edge.to : edge.from]};
@@ -326,7 +331,8 @@ LayeredResult fast_layered_layout(const LayeredGraph& g) {
             return;
         }
         double x0 = std::min(boxes[c].x, r.x), y0 = std::min(boxes[c].y, r.y);
-        double x1 = std::max(boxes[c].right(), r.right()), y1 = std::max(boxes[c].bottom(), r.bottom());
+        double x1 = std::max(boxes[c].right(), r.right()),
+               y1 = std::max(boxes[c].bottom(), r.bottom());
         boxes[c] = {x0, y0, x1 - x0, y1 - y0};
     };
     for (std::size_t v = 0; v < n; ++v)

@@ -87,8 +87,8 @@ std::vector<Point> rounded_outline(const Rect& r, double radius) {
     for (int c = 0; c < 4; ++c)
         for (int k = 0; k <= 8; ++k) {
             double angle = (-90 + c * 90 + k * 90.0 / 8) * std::numbers::pi / 180;
-            points.push_back({corners[c].x + radius * std::cos(angle),
-                              corners[c].y + radius * std::sin(angle)});
+            points.push_back(
+                {corners[c].x + radius * std::cos(angle), corners[c].y + radius * std::sin(angle)});
         }
     return points;
 }
@@ -116,7 +116,8 @@ std::vector<Point> shape_outline(NodeShape shape, const Rect& r) {
         return {{c.x, y}, {x + w, c.y}, {c.x, y + h}, {x, c.y}};
     case NodeShape::Hexagon: {
         double m = h / 4;
-        return {{x + m, y}, {x + w - m, y}, {x + w, c.y}, {x + w - m, y + h}, {x + m, y + h}, {x, c.y}};
+        return {{x + m, y},         {x + w - m, y}, {x + w, c.y},
+                {x + w - m, y + h}, {x + m, y + h}, {x, c.y}};
     }
     case NodeShape::Parallelogram: {
         double s = h / 3;
@@ -202,7 +203,9 @@ double end_cut(EdgeEnd end) {
 
 } // namespace
 
-FontStyle flowchart_font(double size_px) { return FontStyle{size_px, false, false}; }
+FontStyle flowchart_font(double size_px) {
+    return FontStyle{size_px, false, false};
+}
 
 std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutOptions& options,
                                            double font_size) {
@@ -411,8 +414,9 @@ std::string dump_flowchart_layout(const Flowchart& chart, const FlowLayout& layo
                buffer + "\n";
     }
     for (const PlacedNode& node : layout.nodes)
-        out += "node " + chart.nodes[node.node].id + " " + shape_name(chart.nodes[node.node].shape) +
-               " " + rect(node.box) + " lines=" + std::to_string(node.label.lines.size()) + "\n";
+        out += "node " + chart.nodes[node.node].id + " " +
+               shape_name(chart.nodes[node.node].shape) + " " + rect(node.box) +
+               " lines=" + std::to_string(node.label.lines.size()) + "\n";
     for (const PlacedEdge& edge : layout.edges) {
         const FlowEdge& source = chart.edges[edge.edge];
         out += "edge " + source.from + "->" + source.to;

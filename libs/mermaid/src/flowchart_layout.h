@@ -13,15 +13,15 @@
 namespace mermaid {
 
 struct PlacedNode {
-    std::size_t node = 0; // index into Flowchart::nodes
-    Rect box;             // the shape's bounding box
+    std::size_t node = 0;       // index into Flowchart::nodes
+    Rect box;                   // the shape's bounding box
     std::vector<Point> outline; // closed outline, for edge clipping and drawing polygons
     LabelBlock label;
 };
 
 struct PlacedEdge {
-    std::size_t edge = 0; // index into Flowchart::edges
-    CubicPath path;       // from the start outline (or arrow base) to the end arrow base
+    std::size_t edge = 0;           // index into Flowchart::edges
+    CubicPath path;                 // from the start outline (or arrow base) to the end arrow base
     std::optional<Point> start_tip; // where a start marker touches the outline
     std::optional<Point> end_tip;
     LabelBlock label;

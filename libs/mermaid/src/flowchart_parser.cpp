@@ -48,32 +48,58 @@ struct NamedShape {
 };
 
 constexpr NamedShape kNamedShapes[] = {
-    {"rect", NodeShape::Rect},          {"rectangle", NodeShape::Rect},
-    {"proc", NodeShape::Rect},          {"process", NodeShape::Rect},
-    {"rounded", NodeShape::Rounded},    {"event", NodeShape::Rounded},
-    {"stadium", NodeShape::Stadium},    {"pill", NodeShape::Stadium},
-    {"terminal", NodeShape::Stadium},   {"fr-rect", NodeShape::Subroutine},
-    {"subproc", NodeShape::Subroutine}, {"subprocess", NodeShape::Subroutine},
-    {"subroutine", NodeShape::Subroutine}, {"framed-rectangle", NodeShape::Subroutine},
-    {"cyl", NodeShape::Cylinder},       {"cylinder", NodeShape::Cylinder},
-    {"db", NodeShape::Cylinder},        {"database", NodeShape::Cylinder},
-    {"circle", NodeShape::Circle},      {"circ", NodeShape::Circle},
-    {"dbl-circ", NodeShape::DoubleCircle}, {"double-circle", NodeShape::DoubleCircle},
-    {"diam", NodeShape::Rhombus},       {"diamond", NodeShape::Rhombus},
-    {"decision", NodeShape::Rhombus},   {"question", NodeShape::Rhombus},
-    {"hex", NodeShape::Hexagon},        {"hexagon", NodeShape::Hexagon},
-    {"prepare", NodeShape::Hexagon},    {"lean-r", NodeShape::Parallelogram},
-    {"lean-right", NodeShape::Parallelogram}, {"in-out", NodeShape::Parallelogram},
-    {"lean-l", NodeShape::ParallelogramAlt}, {"lean-left", NodeShape::ParallelogramAlt},
-    {"out-in", NodeShape::ParallelogramAlt}, {"trap-b", NodeShape::Trapezoid},
-    {"trapezoid", NodeShape::Trapezoid}, {"trapezoid-bottom", NodeShape::Trapezoid},
-    {"priority", NodeShape::Trapezoid}, {"trap-t", NodeShape::TrapezoidAlt},
-    {"trapezoid-top", NodeShape::TrapezoidAlt}, {"inv-trapezoid", NodeShape::TrapezoidAlt},
-    {"manual", NodeShape::TrapezoidAlt}, {"odd", NodeShape::Asymmetric},
-    {"sm-circ", NodeShape::SmallCircle}, {"small-circle", NodeShape::SmallCircle},
-    {"start", NodeShape::SmallCircle},  {"fr-circ", NodeShape::FramedCircle},
-    {"framed-circle", NodeShape::FramedCircle}, {"stop", NodeShape::FramedCircle},
-    {"doc", NodeShape::Document},       {"document", NodeShape::Document},
+    {"rect", NodeShape::Rect},
+    {"rectangle", NodeShape::Rect},
+    {"proc", NodeShape::Rect},
+    {"process", NodeShape::Rect},
+    {"rounded", NodeShape::Rounded},
+    {"event", NodeShape::Rounded},
+    {"stadium", NodeShape::Stadium},
+    {"pill", NodeShape::Stadium},
+    {"terminal", NodeShape::Stadium},
+    {"fr-rect", NodeShape::Subroutine},
+    {"subproc", NodeShape::Subroutine},
+    {"subprocess", NodeShape::Subroutine},
+    {"subroutine", NodeShape::Subroutine},
+    {"framed-rectangle", NodeShape::Subroutine},
+    {"cyl", NodeShape::Cylinder},
+    {"cylinder", NodeShape::Cylinder},
+    {"db", NodeShape::Cylinder},
+    {"database", NodeShape::Cylinder},
+    {"circle", NodeShape::Circle},
+    {"circ", NodeShape::Circle},
+    {"dbl-circ", NodeShape::DoubleCircle},
+    {"double-circle", NodeShape::DoubleCircle},
+    {"diam", NodeShape::Rhombus},
+    {"diamond", NodeShape::Rhombus},
+    {"decision", NodeShape::Rhombus},
+    {"question", NodeShape::Rhombus},
+    {"hex", NodeShape::Hexagon},
+    {"hexagon", NodeShape::Hexagon},
+    {"prepare", NodeShape::Hexagon},
+    {"lean-r", NodeShape::Parallelogram},
+    {"lean-right", NodeShape::Parallelogram},
+    {"in-out", NodeShape::Parallelogram},
+    {"lean-l", NodeShape::ParallelogramAlt},
+    {"lean-left", NodeShape::ParallelogramAlt},
+    {"out-in", NodeShape::ParallelogramAlt},
+    {"trap-b", NodeShape::Trapezoid},
+    {"trapezoid", NodeShape::Trapezoid},
+    {"trapezoid-bottom", NodeShape::Trapezoid},
+    {"priority", NodeShape::Trapezoid},
+    {"trap-t", NodeShape::TrapezoidAlt},
+    {"trapezoid-top", NodeShape::TrapezoidAlt},
+    {"inv-trapezoid", NodeShape::TrapezoidAlt},
+    {"manual", NodeShape::TrapezoidAlt},
+    {"odd", NodeShape::Asymmetric},
+    {"sm-circ", NodeShape::SmallCircle},
+    {"small-circle", NodeShape::SmallCircle},
+    {"start", NodeShape::SmallCircle},
+    {"fr-circ", NodeShape::FramedCircle},
+    {"framed-circle", NodeShape::FramedCircle},
+    {"stop", NodeShape::FramedCircle},
+    {"doc", NodeShape::Document},
+    {"document", NodeShape::Document},
     {"text", NodeShape::TextOnly},
 };
 
@@ -100,7 +126,9 @@ struct Link {
 
 class FlowchartParser {
 public:
-    FlowchartParser(std::string_view body, std::size_t offset) : m_text(body), m_pos(offset) {}
+    FlowchartParser(std::string_view body, std::size_t offset)
+        : m_text(body)
+        , m_pos(offset) {}
 
     std::variant<Flowchart, ParseError> run() {
         read_header();
@@ -138,8 +166,7 @@ private:
         if (auto direction = direction_from(word))
             m_chart.direction = *direction;
         else
-            fail_at(start, "unexpected token " + quote_token(word) +
-                               ", expected a direction (TB, TD, BT, LR or RL)");
+            fail_at(start, unexpected(word) + ", expected a direction (TB, TD, BT, LR or RL)");
     }
 
     void statement() {
@@ -155,8 +182,7 @@ private:
             if (auto direction = direction_from(value))
                 m_chart.subgraphs[m_open.back()].direction = *direction;
             else
-                fail_at(start, "unexpected token " + quote_token(value) +
-                                   ", expected a direction (TB, TD, BT, LR or RL)");
+                fail_at(start, unexpected(value) + ", expected a direction (TB, TD, BT, LR or RL)");
             return;
         }
         if (word == "classDef" || word == "class" || word == "style" || word == "linkStyle") {
@@ -164,9 +190,10 @@ private:
             std::string_view rest = trim(rest_of_statement());
             return styling(word, rest, start);
         }
-        if (word == "click" || word == "callback" || word == "href" || word.starts_with("accTitle") ||
-            word.starts_with("accDescr")) {
-            if (word.starts_with("accDescr") && m_text.find('{', m_pos) < m_text.find('\n', m_pos)) {
+        if (word == "click" || word == "callback" || word == "href" ||
+            word.starts_with("accTitle") || word.starts_with("accDescr")) {
+            if (word.starts_with("accDescr") &&
+                m_text.find('{', m_pos) < m_text.find('\n', m_pos)) {
                 std::size_t close = m_text.find('}', m_pos);
                 m_pos = close == std::string_view::npos ? m_text.size() : close + 1;
                 return;
@@ -199,7 +226,7 @@ private:
                 ++m_pos;
             std::string_view id = trim(m_text.substr(start, m_pos - start));
             if (id.empty() && (m_pos >= m_text.size() || m_text[m_pos] != '['))
-                return fail_at(start, "unexpected " + quote_token({}) + ", expected a subgraph id");
+                return fail_at(start, unexpected({}) + ", expected a subgraph id");
             if (m_pos < m_text.size() && m_text[m_pos] == '[') {
                 ++m_pos;
                 auto title = shape_text("]");
@@ -247,9 +274,8 @@ private:
         std::string_view target = rest.substr(0, space);
         std::string_view value = space == std::string_view::npos ? "" : trim(rest.substr(space));
         if (target.empty())
-            return fail_at(start + keyword.size(), "unexpected " + quote_token({}) +
-                                                       ", expected a name after " +
-                                                       std::string(keyword));
+            return fail_at(start + keyword.size(),
+                           unexpected({}) + ", expected a name after " + std::string(keyword));
         auto names = split(target, ',');
         if (keyword == "classDef") {
             StyleProps props = parse_style_list(value);
@@ -270,8 +296,8 @@ private:
                 std::size_t number = 0;
                 auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), number);
                 if (ec != std::errc{} || end != index.data() + index.size())
-                    return fail_at(start, "unexpected token " + quote_token(index) +
-                                              ", expected a link number or 'default'");
+                    return fail_at(start,
+                                   unexpected(index) + ", expected a link number or 'default'");
                 m_link_styles.emplace_back(number, props);
             }
         }
@@ -291,7 +317,7 @@ private:
             if (m_error)
                 return;
             if (!link)
-                return fail_at(link_start, "unexpected token " + quote_token(token_at(link_start)) +
+                return fail_at(link_start, unexpected(token_at(link_start)) +
                                                ", expected a link, '&', ';' or a new line");
             skip_blanks();
             std::vector<std::string> right;
@@ -348,7 +374,7 @@ private:
         }
         std::string_view id = m_text.substr(start, m_pos - start);
         if (id.empty() || id == "end") {
-            fail_at(start, "unexpected token " + quote_token(token_at(start)) + ", expected a node");
+            fail_at(start, unexpected(token_at(start)) + ", expected a node");
             return std::nullopt;
         }
         FlowNode& target = node(std::string(id));
@@ -387,8 +413,8 @@ private:
             while (m_pos < m_text.size() && (is_id_char(m_text[m_pos]) || m_text[m_pos] == '-'))
                 ++m_pos;
             if (m_pos == class_start) {
-                fail_at(class_start, "unexpected token " + quote_token(token_at(class_start)) +
-                                         ", expected a class name after ':::'");
+                fail_at(class_start,
+                        unexpected(token_at(class_start)) + ", expected a class name after ':::'");
                 return std::nullopt;
             }
             target.classes.emplace_back(m_text.substr(class_start, m_pos - class_start));
@@ -422,13 +448,12 @@ private:
             m_pos += alt_close.size();
             m_last_close_alt = true;
         } else {
-            fail_at(m_pos, "unexpected token " + quote_token(token_at(m_pos)) + ", expected '" +
-                               std::string(close) + "'");
+            fail_at(m_pos, unexpected(token_at(m_pos)) + ", expected '" + std::string(close) + "'");
             return std::nullopt;
         }
         if (label->text.size() > kMaxLabelBytes) {
-            fail_at(m_pos, "a label is too long (at most " + std::to_string(kMaxLabelBytes) +
-                               " bytes)");
+            fail_at(m_pos,
+                    "a label is too long (at most " + std::to_string(kMaxLabelBytes) + " bytes)");
             return std::nullopt;
         }
         return label;
@@ -491,7 +516,8 @@ private:
                 value = trim(body.substr(value_start, end - value_start));
                 pos = end;
             }
-            pos = body.find_first_not_of(" ,\n\r\t", pos == std::string_view::npos ? body.size() : pos);
+            pos = body.find_first_not_of(" ,\n\r\t",
+                                         pos == std::string_view::npos ? body.size() : pos);
             if (pos == std::string_view::npos)
                 pos = body.size();
             if (key == "shape") {
@@ -579,11 +605,12 @@ private:
             }
             end = EdgeEnd::None;
             if (p < m_text.size() && (m_text[p] == '>' || m_text[p] == 'o' || m_text[p] == 'x')) {
-                // o and x are heads only when no id character follows (else: a node "o...").
-                bool is_head = m_text[p] == '>' || p + 1 >= m_text.size() || !is_id_char(m_text[p + 1]);
+                // As in Mermaid, "--o" and "--x" end in a head even when a node id follows.
+                bool is_head = m_text[p] == '>' || stroke_char == '.' || count >= 2;
                 if (is_head) {
-                    end = m_text[p] == 'o' ? EdgeEnd::Circle : m_text[p] == 'x' ? EdgeEnd::Cross
-                                                                                 : EdgeEnd::Arrow;
+                    end = m_text[p] == 'o'   ? EdgeEnd::Circle
+                          : m_text[p] == 'x' ? EdgeEnd::Cross
+                                             : EdgeEnd::Arrow;
                     ++p;
                     ++count;
                 }
@@ -626,8 +653,8 @@ private:
         else
             search(dotted_closers);
         if (best == std::string_view::npos) {
-            fail_at(start, "unexpected token " + quote_token(token_at(start)) +
-                               ", expected a complete link such as '-->'");
+            fail_at(start,
+                    unexpected(token_at(start)) + ", expected a complete link such as '-->'");
             return false;
         }
         std::string_view text = trim(m_text.substr(text_start, best - text_start));
@@ -644,8 +671,8 @@ private:
         EdgeEnd tail_end = EdgeEnd::None;
         std::size_t tail_after = read_tail(best, tail_count, tail_end);
         if (tail_after == std::string_view::npos) {
-            fail_at(best, "unexpected token " + quote_token(token_at(best)) +
-                              ", expected the end of a link such as '-->'");
+            fail_at(best,
+                    unexpected(token_at(best)) + ", expected the end of a link such as '-->'");
             return false;
         }
         link.end = tail_end;
@@ -723,9 +750,8 @@ private:
             }
         m_chart.nodes = std::move(kept);
         for (Subgraph& sub : m_chart.subgraphs)
-            std::erase_if(sub.members, [&](const std::string& id) {
-                return !m_chart.node_index.contains(id);
-            });
+            std::erase_if(sub.members,
+                          [&](const std::string& id) { return !m_chart.node_index.contains(id); });
     }
 
     static std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -745,22 +771,22 @@ private:
 
     std::string_view peek_word() const {
         std::size_t end = m_pos;
-        while (end < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[end])) ||
-                                       m_text[end] == '_'))
+        while (end < m_text.size() &&
+               (std::isalnum(static_cast<unsigned char>(m_text[end])) || m_text[end] == '_'))
             ++end;
         return m_text.substr(m_pos, end - m_pos);
     }
 
-    bool ends_word(std::size_t at) const {
-        return at >= m_text.size() || !is_id_char(m_text[at]);
-    }
+    bool ends_word(std::size_t at) const { return at >= m_text.size() || !is_id_char(m_text[at]); }
 
     // The token at a position, for error messages: a link, a word or one character.
     std::string_view token_at(std::size_t at) const {
         if (at >= m_text.size() || m_text[at] == '\n')
             return {};
         std::size_t end = at;
-        auto is_link = [](char c) { return c == '-' || c == '=' || c == '.' || c == '>' || c == '<' || c == '~'; };
+        auto is_link = [](char c) {
+            return c == '-' || c == '=' || c == '.' || c == '>' || c == '<' || c == '~';
+        };
         if (is_link(m_text[at])) {
             while (end < m_text.size() && is_link(m_text[end]))
                 ++end;
@@ -798,15 +824,16 @@ private:
     }
 
     void skip_blanks() {
-        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' ||
-                                         m_text[m_pos] == '\r'))
+        while (m_pos < m_text.size() &&
+               (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' || m_text[m_pos] == '\r'))
             ++m_pos;
     }
 
     void skip_separators() {
         for (;;) {
-            while (m_pos < m_text.size() &&
-                   (std::isspace(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == ';'))
+            while (
+                m_pos < m_text.size() &&
+                (std::isspace(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == ';'))
                 ++m_pos;
             if (m_text.substr(m_pos).starts_with("%%"))
                 rest_of_line();
@@ -839,24 +866,42 @@ private:
 
 const char* shape_name(NodeShape shape) {
     switch (shape) {
-    case NodeShape::Rect: return "rect";
-    case NodeShape::Rounded: return "rounded";
-    case NodeShape::Stadium: return "stadium";
-    case NodeShape::Subroutine: return "subroutine";
-    case NodeShape::Cylinder: return "cylinder";
-    case NodeShape::Circle: return "circle";
-    case NodeShape::DoubleCircle: return "double-circle";
-    case NodeShape::Asymmetric: return "asymmetric";
-    case NodeShape::Rhombus: return "rhombus";
-    case NodeShape::Hexagon: return "hexagon";
-    case NodeShape::Parallelogram: return "parallelogram";
-    case NodeShape::ParallelogramAlt: return "parallelogram-alt";
-    case NodeShape::Trapezoid: return "trapezoid";
-    case NodeShape::TrapezoidAlt: return "trapezoid-alt";
-    case NodeShape::SmallCircle: return "small-circle";
-    case NodeShape::FramedCircle: return "framed-circle";
-    case NodeShape::Document: return "document";
-    case NodeShape::TextOnly: return "text";
+    case NodeShape::Rect:
+        return "rect";
+    case NodeShape::Rounded:
+        return "rounded";
+    case NodeShape::Stadium:
+        return "stadium";
+    case NodeShape::Subroutine:
+        return "subroutine";
+    case NodeShape::Cylinder:
+        return "cylinder";
+    case NodeShape::Circle:
+        return "circle";
+    case NodeShape::DoubleCircle:
+        return "double-circle";
+    case NodeShape::Asymmetric:
+        return "asymmetric";
+    case NodeShape::Rhombus:
+        return "rhombus";
+    case NodeShape::Hexagon:
+        return "hexagon";
+    case NodeShape::Parallelogram:
+        return "parallelogram";
+    case NodeShape::ParallelogramAlt:
+        return "parallelogram-alt";
+    case NodeShape::Trapezoid:
+        return "trapezoid";
+    case NodeShape::TrapezoidAlt:
+        return "trapezoid-alt";
+    case NodeShape::SmallCircle:
+        return "small-circle";
+    case NodeShape::FramedCircle:
+        return "framed-circle";
+    case NodeShape::Document:
+        return "document";
+    case NodeShape::TextOnly:
+        return "text";
     }
     return "rect";
 }

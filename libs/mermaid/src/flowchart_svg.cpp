@@ -16,9 +16,13 @@ constexpr double kArrowHalfWidth = 5;
 constexpr double kTitleFontSize = 18;
 constexpr double kTitleGap = 10;
 
-double edge_width(EdgeStroke stroke) { return stroke == EdgeStroke::Thick ? 3.5 : 2; }
+double edge_width(EdgeStroke stroke) {
+    return stroke == EdgeStroke::Thick ? 3.5 : 2;
+}
 
-std::string dash_of(EdgeStroke stroke) { return stroke == EdgeStroke::Dotted ? "3" : ""; }
+std::string dash_of(EdgeStroke stroke) {
+    return stroke == EdgeStroke::Dotted ? "3" : "";
+}
 
 // The node's paint after classDef default, its classes and its own style, in that order.
 StyleProps node_style(const Flowchart& chart, const FlowNode& node) {
@@ -32,8 +36,7 @@ StyleProps node_style(const Flowchart& chart, const FlowNode& node) {
     return props;
 }
 
-void draw_end(SvgWriter& svg, EdgeEnd end, Point tip, Point base, const Rgba& color,
-              double width) {
+void draw_end(SvgWriter& svg, EdgeEnd end, Point tip, Point base, const Rgba& color, double width) {
     Paint solid{color, color, 1, {}};
     double dx = tip.x - base.x, dy = tip.y - base.y;
     double d = std::hypot(dx, dy);
@@ -46,9 +49,10 @@ void draw_end(SvgWriter& svg, EdgeEnd end, Point tip, Point base, const Rgba& co
     dy /= d;
     switch (end) {
     case EdgeEnd::Arrow:
-        svg.polygon(arrow_triangle(tip, base, std::hypot(tip.x - base.x, tip.y - base.y) > 0.5
-                                                  ? std::hypot(tip.x - base.x, tip.y - base.y)
-                                                  : 10,
+        svg.polygon(arrow_triangle(tip, base,
+                                   std::hypot(tip.x - base.x, tip.y - base.y) > 0.5
+                                       ? std::hypot(tip.x - base.x, tip.y - base.y)
+                                       : 10,
                                    kArrowHalfWidth),
                     solid);
         break;
@@ -59,10 +63,10 @@ void draw_end(SvgWriter& svg, EdgeEnd end, Point tip, Point base, const Rgba& co
         Point c{tip.x - dx * 4, tip.y - dy * 4};
         double s = 4;
         Paint line{std::nullopt, color, std::max(2.0, width), {}};
-        svg.line({c.x - s * (dx + dy), c.y - s * (dy - dx)}, {c.x + s * (dx + dy), c.y + s * (dy - dx)},
-                 line);
-        svg.line({c.x - s * (dx - dy), c.y - s * (dy + dx)}, {c.x + s * (dx - dy), c.y + s * (dy + dx)},
-                 line);
+        svg.line({c.x - s * (dx + dy), c.y - s * (dy - dx)},
+                 {c.x + s * (dx + dy), c.y + s * (dy - dx)}, line);
+        svg.line({c.x - s * (dx - dy), c.y - s * (dy + dx)},
+                 {c.x + s * (dx - dy), c.y + s * (dy + dx)}, line);
         break;
     }
     case EdgeEnd::None:
@@ -206,10 +210,10 @@ std::string write_flowchart_svg(const Flowchart& chart, const FlowLayout& layout
         Rgba background = palette.edge_label_background;
         background.a *= 0.5;
         svg.rect(*placed.label_box, Paint{background, std::nullopt, 0, {}});
-        Rgba text = edge.style.color.value_or(
-            chart.default_link_style && chart.default_link_style->color
-                ? *chart.default_link_style->color
-                : palette.node_text);
+        Rgba text =
+            edge.style.color.value_or(chart.default_link_style && chart.default_link_style->color
+                                          ? *chart.default_link_style->color
+                                          : palette.node_text);
         svg.label(placed.label, placed.label_box->center(), text);
     }
     svg.end_group();
@@ -218,8 +222,9 @@ std::string write_flowchart_svg(const Flowchart& chart, const FlowLayout& layout
     for (const PlacedNode& placed : layout.nodes) {
         const FlowNode& node = chart.nodes[placed.node];
         StyleProps props = node_style(chart, node);
-        Paint paint{props.fill.value_or(palette.node_fill), props.stroke.value_or(palette.node_border),
-                    props.stroke_width.value_or(1), props.dash.value_or("")};
+        Paint paint{props.fill.value_or(palette.node_fill),
+                    props.stroke.value_or(palette.node_border), props.stroke_width.value_or(1),
+                    props.dash.value_or("")};
         if (node.shape == NodeShape::SmallCircle) {
             paint.fill = props.fill.value_or(palette.line);
             paint.stroke = props.stroke.value_or(palette.line);

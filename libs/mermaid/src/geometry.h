@@ -26,7 +26,9 @@ struct Rect {
     double right() const { return x + width; }
     double bottom() const { return y + height; }
     Point center() const { return {x + width / 2, y + height / 2}; }
-    bool contains(Point p) const { return p.x >= x && p.x <= right() && p.y >= y && p.y <= bottom(); }
+    bool contains(Point p) const {
+        return p.x >= x && p.x <= right() && p.y >= y && p.y <= bottom();
+    }
     bool intersects(const Rect& o) const {
         return x < o.right() && o.x < right() && y < o.bottom() && o.y < bottom();
     }

@@ -37,12 +37,12 @@ struct NamedEntity {
 };
 
 constexpr NamedEntity kEntities[] = {
-    {"amp", '&'},     {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
-    {"nbsp", 0xA0},   {"copy", 0xA9},    {"reg", 0xAE},     {"deg", 0xB0},     {"hellip", 0x2026},
-    {"ndash", 0x2013}, {"mdash", 0x2014}, {"larr", 0x2190}, {"rarr", 0x2192},  {"uarr", 0x2191},
-    {"darr", 0x2193}, {"harr", 0x2194},  {"hearts", 0x2665}, {"times", 0xD7},  {"middot", 0xB7},
-    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"euro", 0x20AC},
-    {"check", 0x2713}, {"infin", 0x221E}, {"ne", 0x2260}, {"le", 0x2264}, {"ge", 0x2265},
+    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},        {"quot", '"'},     {"apos", '\''},
+    {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},      {"deg", 0xB0},     {"hellip", 0x2026},
+    {"ndash", 0x2013}, {"mdash", 0x2014}, {"larr", 0x2190},   {"rarr", 0x2192},  {"uarr", 0x2191},
+    {"darr", 0x2193},  {"harr", 0x2194},  {"hearts", 0x2665}, {"times", 0xD7},   {"middot", 0xB7},
+    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},  {"rdquo", 0x201D}, {"euro", 0x20AC},
+    {"check", 0x2713}, {"infin", 0x221E}, {"ne", 0x2260},     {"le", 0x2264},    {"ge", 0x2265},
 };
 
 // An entity body ("9829", "x2665", "quot") to its code point, 0 when unknown.
@@ -78,7 +78,11 @@ bool is_wide(std::uint32_t cp) {
 // Decodes one UTF-8 character at pos; returns its length (1 for a stray byte).
 std::size_t utf8_char(std::string_view s, std::size_t pos, std::uint32_t& cp) {
     unsigned char c = static_cast<unsigned char>(s[pos]);
-    std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    std::size_t len = c < 0x80             ? 1
+                      : (c & 0xE0) == 0xC0 ? 2
+                      : (c & 0xF0) == 0xE0 ? 3
+                      : (c & 0xF8) == 0xF0 ? 4
+                                           : 1;
     if (pos + len > s.size())
         len = 1;
     cp = len == 1 ? c : (c & (0x7F >> len));

@@ -87,9 +87,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     std::vector<Agraph_t*> clusters(input.clusters.size(), nullptr);
     for (std::size_t i = 0; i < input.clusters.size(); ++i) {
         const auto& cluster = input.clusters[i];
-        Agraph_t* parent = cluster.parent >= 0 && std::size_t(cluster.parent) < i
-                               ? clusters[cluster.parent]
-                               : g;
+        Agraph_t* parent =
+            cluster.parent >= 0 && std::size_t(cluster.parent) < i ? clusters[cluster.parent] : g;
         std::string cluster_name = "cluster_";
         cluster_name += std::to_string(i);
         clusters[i] = agsubg(parent, cluster_name.data(), 1);
@@ -181,7 +180,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         boxf box = GD_bb(clusters[i]);
         Point top_left = convert({box.LL.x, box.UR.y});
-        result.cluster_boxes[i] = {top_left.x, top_left.y, box.UR.x - box.LL.x, box.UR.y - box.LL.y};
+        result.cluster_boxes[i] = {top_left.x, top_left.y, box.UR.x - box.LL.x,
+                                   box.UR.y - box.LL.y};
     }
     return result;
 }

@@ -70,7 +70,8 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
             if (a != b)
                 constraints.push_back({a, b, texts[e].width + 2 * kWrapPadding + kActivationWidth});
             else if (a + 1 < n)
-                constraints.push_back({a, a + 1, texts[e].width / 2 + kSelfLoopWidth + kWrapPadding});
+                constraints.push_back(
+                    {a, a + 1, texts[e].width / 2 + kSelfLoopWidth + kWrapPadding});
         } else if (event.kind == SequenceEvent::Kind::Note) {
             texts[e] = layout_label(event.note.text, LabelSyntax::Plain, note_font);
             double w = std::max(kNoteWidth, texts[e].width + 2 * kNoteMargin);
@@ -140,7 +141,8 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
         active[actor].push_back(out.activations.size());
         out.activations.push_back(bar);
     };
-    auto close_activation = [&](std::size_t actor, double y, int line) -> std::optional<ParseError> {
+    auto close_activation = [&](std::size_t actor, double y,
+                                int line) -> std::optional<ParseError> {
         if (active[actor].empty())
             return ParseError{"trying to deactivate an inactive participant (" +
                                   diagram.participants[actor].id + ")",
@@ -186,11 +188,13 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
                 placed.end = {placed.start.x, line_y + kSelfLoopHeight};
                 placed.text_center = {centers[m.from], cursor + text_h / 2};
                 touch(centers[m.from] - texts[e].width / 2,
-                      std::max(centers[m.from] + kSelfLoopWidth, centers[m.from] + texts[e].width / 2));
+                      std::max(centers[m.from] + kSelfLoopWidth,
+                               centers[m.from] + texts[e].width / 2));
                 cursor = line_y + kSelfLoopHeight;
             } else {
                 placed.text_center = {(centers[m.from] + centers[m.to]) / 2, cursor + text_h / 2};
-                touch(std::min(centers[m.from], centers[m.to]), std::max(centers[m.from], centers[m.to]));
+                touch(std::min(centers[m.from], centers[m.to]),
+                      std::max(centers[m.from], centers[m.to]));
                 cursor = line_y;
             }
             if (target.created_by == e)
@@ -328,13 +332,14 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
             lo = std::min(lo, out.actors[p].top.x);
             hi = std::max(hi, out.actors[p].top.right());
         }
-        PlacedGroupBox placed{b, {lo - kBoxMargin, 0, hi - lo + 2 * kBoxMargin, bottom + kBoxMargin},
-                              box_titles[b]};
+        PlacedGroupBox placed{
+            b, {lo - kBoxMargin, 0, hi - lo + 2 * kBoxMargin, bottom + kBoxMargin}, box_titles[b]};
         include(placed.rect);
         out.boxes.push_back(std::move(placed));
     }
     if (diagram.title && !diagram.title->empty()) {
-        out.title = layout_label(*diagram.title, LabelSyntax::Plain, FontStyle{font_size * 1.25, true, false});
+        out.title = layout_label(*diagram.title, LabelSyntax::Plain,
+                                 FontStyle{font_size * 1.25, true, false});
         include({bounds.center().x - out.title.width / 2, -out.title.height - 2 * kBoxMargin,
                  out.title.width, out.title.height});
     }
@@ -367,7 +372,8 @@ std::string dump_sequence_layout(const SequenceDiagram& diagram, const SequenceL
     for (const PlacedNote& note : layout.notes)
         out += "note " + rect(note.box) + "\n";
     for (const PlacedActivation& bar : layout.activations)
-        out += "activation " + diagram.participants[bar.participant].id + " " + rect(bar.box) + "\n";
+        out +=
+            "activation " + diagram.participants[bar.participant].id + " " + rect(bar.box) + "\n";
     const char* kinds[] = {"loop", "alt", "opt", "par", "critical", "break", "rect"};
     for (const PlacedFrame& frame : layout.frames) {
         out += std::string("frame ") + kinds[int(frame.kind)] + " " + rect(frame.box);

@@ -48,8 +48,8 @@ struct PlacedFrame {
     std::size_t event = 0; // the block's start
     BlockKind kind = BlockKind::Loop;
     Rect box;
-    LabelBlock title;                   // "[condition]"
-    std::vector<double> section_lines;  // y of each else/and/option line
+    LabelBlock title;                  // "[condition]"
+    std::vector<double> section_lines; // y of each else/and/option line
     std::vector<LabelBlock> section_titles;
 };
 

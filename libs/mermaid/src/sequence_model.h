@@ -15,7 +15,7 @@ struct Participant {
     std::string id;
     std::string label;
     ParticipantKind kind = ParticipantKind::Participant;
-    int box = -1;                   // index into SequenceDiagram::boxes
+    int box = -1;                            // index into SequenceDiagram::boxes
     std::optional<std::size_t> created_by;   // event index of the message that creates it
     std::optional<std::size_t> destroyed_by; // event index of the message that destroys it
 };

@@ -54,7 +54,9 @@ struct OpenBlock {
 
 class SequenceParser {
 public:
-    SequenceParser(std::string_view body, std::size_t offset) : m_text(body), m_pos(offset) {}
+    SequenceParser(std::string_view body, std::size_t offset)
+        : m_text(body)
+        , m_pos(offset) {}
 
     std::variant<SequenceDiagram, ParseError> run() {
         // The rest of the header line may only hold a comment or nothing.
@@ -64,7 +66,7 @@ public:
             header_end = m_text.size();
         std::string_view rest = trim(m_text.substr(m_pos + 15, header_end - m_pos - 15));
         if (!rest.empty() && !rest.starts_with("%%"))
-            fail(m_pos + 15, "unexpected token " + quote_token(rest) + ", expected a new line");
+            fail(m_pos + 15, unexpected(rest) + ", expected a new line");
         m_pos = header_end;
         while (!m_error && m_pos < m_text.size()) {
             ++m_pos; // past '\n'
@@ -101,14 +103,15 @@ private:
         std::string keyword = lower(word);
 
         if (word == "participant" || word == "actor")
-            return declare(rest, word == "actor" ? ParticipantKind::Actor : ParticipantKind::Participant,
+            return declare(rest,
+                           word == "actor" ? ParticipantKind::Actor : ParticipantKind::Participant,
                            column, false);
         if (word == "create") {
             std::size_t s = rest.find_first_of(" \t");
             std::string_view kind = rest.substr(0, s);
             if (kind != "participant" && kind != "actor")
-                return fail(m_line_start + column, "unexpected token " + quote_token(kind) +
-                                                       ", expected 'participant' or 'actor'");
+                return fail(m_line_start + column,
+                            unexpected(kind) + ", expected 'participant' or 'actor'");
             return declare(s == std::string_view::npos ? "" : trim(rest.substr(s)),
                            kind == "actor" ? ParticipantKind::Actor : ParticipantKind::Participant,
                            column, true);
@@ -123,8 +126,8 @@ private:
             return open_box(rest, column);
         if (word == "activate" || word == "deactivate") {
             if (rest.empty())
-                return fail(m_line_start + column, "expected a participant after '" +
-                                                       std::string(word) + "'");
+                return fail(m_line_start + column,
+                            "expected a participant after '" + std::string(word) + "'");
             SequenceEvent event;
             event.kind = word == "activate" ? SequenceEvent::Kind::Activate
                                             : SequenceEvent::Kind::Deactivate;
@@ -146,10 +149,10 @@ private:
             word == "links" || word == "properties" || word == "details")
             return;
         static const std::map<std::string_view, BlockKind> kStarts = {
-            {"loop", BlockKind::Loop},         {"alt", BlockKind::Alt},
-            {"opt", BlockKind::Opt},           {"par", BlockKind::Par},
-            {"par_over", BlockKind::Par},      {"critical", BlockKind::Critical},
-            {"break", BlockKind::Break},       {"rect", BlockKind::Rect}};
+            {"loop", BlockKind::Loop},    {"alt", BlockKind::Alt},
+            {"opt", BlockKind::Opt},      {"par", BlockKind::Par},
+            {"par_over", BlockKind::Par}, {"critical", BlockKind::Critical},
+            {"break", BlockKind::Break},  {"rect", BlockKind::Rect}};
         if (auto it = kStarts.find(word); it != kStarts.end())
             return open_block(it->second, rest, column);
         if (word == "else" || word == "and" || word == "option")
@@ -213,8 +216,9 @@ private:
             note.placement = NotePlacement::Over;
             skip = 4;
         } else {
-            return fail(m_line_start + column + 5, "unexpected token " + quote_token(rest.substr(0, rest.find(' '))) +
-                                                       ", expected 'left of', 'right of' or 'over'");
+            return fail(m_line_start + column + 5,
+                        unexpected(rest.substr(0, rest.find(' '))) +
+                            ", expected 'left of', 'right of' or 'over'");
         }
         std::string_view after = trim(rest.substr(skip));
         std::size_t colon = after.find(':');
@@ -224,8 +228,9 @@ private:
         note.text = std::string(trim(after.substr(colon + 1)));
         std::size_t comma = who.find(',');
         note.first = participant(trim(who.substr(0, comma)), column);
-        note.last = comma == std::string_view::npos ? note.first
-                                                    : participant(trim(who.substr(comma + 1)), column);
+        note.last = comma == std::string_view::npos
+                        ? note.first
+                        : participant(trim(who.substr(comma + 1)), column);
         if (note.placement != NotePlacement::Over)
             note.last = note.first;
         if (note.first > note.last)
@@ -248,8 +253,8 @@ private:
             return ec == std::errc{} && end == text.data() + text.size();
         };
         if (!rest.empty() && !read(trim(rest.substr(0, space)), start))
-            return fail(m_line_start + column, "unexpected token " + quote_token(rest) +
-                                                   ", expected a start number or 'off'");
+            return fail(m_line_start + column,
+                        unexpected(rest) + ", expected a start number or 'off'");
         if (space != std::string_view::npos && !read(trim(rest.substr(space)), step))
             return fail(m_line_start + column, "expected a step number after the start number");
         m_number = start;
@@ -266,8 +271,8 @@ private:
         if (kind == BlockKind::Rect) {
             event.fill = parse_color(rest);
             if (!event.fill)
-                return fail(m_line_start + column, "unexpected token " + quote_token(rest) +
-                                                       ", expected a colour after 'rect'");
+                return fail(m_line_start + column,
+                            unexpected(rest) + ", expected a colour after 'rect'");
         } else {
             event.text = std::string(rest);
         }
@@ -276,13 +281,15 @@ private:
     }
 
     void section(std::string_view word, std::string_view rest, std::size_t column) {
-        BlockKind wanted = word == "else" ? BlockKind::Alt : word == "and" ? BlockKind::Par
-                                                                           : BlockKind::Critical;
+        BlockKind wanted = word == "else"  ? BlockKind::Alt
+                           : word == "and" ? BlockKind::Par
+                                           : BlockKind::Critical;
         if (m_blocks.empty() || m_blocks.back().kind != wanted)
-            return fail(m_line_start + column,
-                        "unexpected '" + std::string(word) + "' outside " +
-                            (wanted == BlockKind::Alt ? "an 'alt'" : wanted == BlockKind::Par ? "a 'par'" : "a 'critical'") +
-                            " block");
+            return fail(m_line_start + column, "unexpected '" + std::string(word) + "' outside " +
+                                                   (wanted == BlockKind::Alt   ? "an 'alt'"
+                                                    : wanted == BlockKind::Par ? "a 'par'"
+                                                                               : "a 'critical'") +
+                                                   " block");
         SequenceEvent event;
         event.kind = SequenceEvent::Kind::BlockSection;
         event.block = wanted;
@@ -321,7 +328,7 @@ private:
         if (!arrow || line.substr(0, line.find(':')).size() < at) {
             std::string_view token = line.substr(0, line.find_first_of(" \t:"));
             return fail(m_line_start + column,
-                        "unexpected token " + quote_token(token) +
+                        unexpected(token) +
                             ", expected a message, a participant, a note or a block");
         }
         std::string_view from = trim(line.substr(0, at));
@@ -342,12 +349,12 @@ private:
         std::string_view to = trim(rest.substr(0, colon));
         std::size_t arrow_column = column + at;
         if (from.empty())
-            return fail(m_line_start + column, "unexpected token " + quote_token(arrow->text) +
-                                                   ", expected a participant before the arrow");
+            return fail(m_line_start + column,
+                        unexpected(arrow->text) + ", expected a participant before the arrow");
         if (to.empty())
             return fail(m_line_start + arrow_column + arrow->text.size(),
-                        "unexpected " + quote_token(rest.substr(0, 1)) +
-                            ", expected a participant after " + quote_token(arrow->text));
+                        unexpected(rest.substr(0, 1)) + ", expected a participant after " +
+                            quote_token(arrow->text));
         if (colon == std::string_view::npos)
             return fail(m_line_start + column + line.size(),
                         "unexpected end of line, expected ':' and the message text");
@@ -385,8 +392,8 @@ private:
         if (auto it = m_index.find(key); it != m_index.end())
             return it->second;
         if (m_diagram.participants.size() >= kMaxParticipants) {
-            fail(m_line_start + column, "too many participants (at most " +
-                                            std::to_string(kMaxParticipants) + ")");
+            fail(m_line_start + column,
+                 "too many participants (at most " + std::to_string(kMaxParticipants) + ")");
             return 0;
         }
         if (key.size() > kMaxLabelBytes) {
@@ -405,14 +412,15 @@ private:
         if (m_error)
             return;
         if (m_diagram.events.size() >= kMaxMessages)
-            return fail(m_line_start, "too many statements (at most " +
-                                          std::to_string(kMaxMessages) + ")");
+            return fail(m_line_start,
+                        "too many statements (at most " + std::to_string(kMaxMessages) + ")");
         event.line = m_line;
         m_diagram.events.push_back(std::move(event));
     }
 
     int line_of(std::size_t offset) const {
-        return 1 + int(std::count(m_text.begin(), m_text.begin() + std::min(offset, m_text.size()), '\n'));
+        return 1 + int(std::count(m_text.begin(), m_text.begin() + std::min(offset, m_text.size()),
+                                  '\n'));
     }
 
     void fail(std::size_t at, std::string what) {
@@ -442,7 +450,8 @@ private:
 
 } // namespace
 
-std::variant<SequenceDiagram, ParseError> parse_sequence(std::string_view body, std::size_t offset) {
+std::variant<SequenceDiagram, ParseError> parse_sequence(std::string_view body,
+                                                         std::size_t offset) {
     return SequenceParser(body, offset).run();
 }
 

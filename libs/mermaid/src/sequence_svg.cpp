@@ -94,7 +94,8 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
     const FontStyle label_font{palette.font_size, false, false};
 
     if (!layout.title.empty())
-        svg.label(layout.title, {layout.bounds.center().x, layout.bounds.y + layout.title.height / 2},
+        svg.label(layout.title,
+                  {layout.bounds.center().x, layout.bounds.y + layout.title.height / 2},
                   palette.text);
 
     for (const PlacedGroupBox& box : layout.boxes) {
@@ -148,14 +149,16 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
                  tag_font, palette.label_text);
         if (!frame.title.empty())
             svg.label(frame.title,
-                      {r.center().x + kLabelBoxWidth / 4, r.y + kLabelBoxHeight / 2 + 1 + 
-                                                              (frame.title.height - 18) / 2},
+                      {r.center().x + kLabelBoxWidth / 4,
+                       r.y + kLabelBoxHeight / 2 + 1 + (frame.title.height - 18) / 2},
                       palette.loop_text);
         for (std::size_t s = 0; s < frame.section_lines.size(); ++s) {
             double y = frame.section_lines[s];
-            svg.line({r.x, y}, {r.right(), y}, Paint{std::nullopt, palette.label_box_border, 2, "3,3"});
+            svg.line({r.x, y}, {r.right(), y},
+                     Paint{std::nullopt, palette.label_box_border, 2, "3,3"});
             svg.label(frame.section_titles[s],
-                      {r.center().x, y + 5 + frame.section_titles[s].height / 2}, palette.loop_text);
+                      {r.center().x, y + 5 + frame.section_titles[s].height / 2},
+                      palette.loop_text);
         }
     }
 
@@ -183,7 +186,8 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
                 draw_head(svg, ArrowHead::Filled, a, b, palette.signal);
         }
         if (source.number) {
-            svg.circle(m.start, kNumberRadius, Paint{palette.sequence_number_fill, std::nullopt, 0, {}});
+            svg.circle(m.start, kNumberRadius,
+                       Paint{palette.sequence_number_fill, std::nullopt, 0, {}});
             FontStyle number_font{12, true, false};
             svg.text(std::to_string(*source.number), {m.start.x, m.start.y + 4}, TextAnchor::Middle,
                      number_font, palette.sequence_number);

@@ -47,8 +47,8 @@ void read_front_matter(Preamble& preamble) {
     std::size_t content_start = next;
     for (std::size_t at = next; at < body.size(); at = next) {
         if (line_at(at, next) == "---") {
-            ConfigTree yaml = parse_yaml_config(
-                std::string_view(body).substr(content_start, at - content_start));
+            ConfigTree yaml =
+                parse_yaml_config(std::string_view(body).substr(content_start, at - content_start));
             if (auto title = yaml.text("title"))
                 preamble.title = *title;
             if (const ConfigTree* config = yaml.find("config"))

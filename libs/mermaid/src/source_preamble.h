@@ -15,7 +15,7 @@ struct Preamble {
     std::string body;
     ConfigTree config;
     std::optional<std::string> title;
-    std::string keyword;           // "flowchart", "sequenceDiagram", ... or empty
+    std::string keyword;            // "flowchart", "sequenceDiagram", ... or empty
     std::size_t keyword_offset = 0; // byte offset of the keyword in body
     int keyword_line = 0;           // 1-based
 };

@@ -224,7 +224,7 @@ void SvgWriter::label(const LabelBlock& block, Point center, const Rgba& color) 
         }
         // Mixed emphasis: one <text> per line, one <tspan> per run, starting at the left edge
         // so that the runs follow each other.
-        m_out += "<text";
+        m_out += "<text xml:space=\"preserve\"";
         attribute("x", center.x - line.width / 2);
         attribute("y", baseline);
         font_attributes(FontStyle{block.style.size_px, false, false});
@@ -250,7 +250,9 @@ void SvgWriter::begin_group(std::string_view id) {
     m_out += ">\n";
 }
 
-void SvgWriter::end_group() { m_out += "</g>\n"; }
+void SvgWriter::end_group() {
+    m_out += "</g>\n";
+}
 
 std::string SvgWriter::finish() {
     m_out += "</svg>\n";

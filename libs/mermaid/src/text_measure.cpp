@@ -17,7 +17,9 @@ namespace {
 
 constexpr const char* kMermaidStack = "trebuchet ms, verdana, arial, sans-serif";
 
-bool have_fonts() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+bool have_fonts() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
 
 // The first family of Mermaid's stack that is installed, taking the metric-compatible
 // substitutes fontconfig offers for the proprietary ones.

@@ -21,8 +21,8 @@ struct Palette {
         cluster_border;
     // Sequence diagrams.
     Rgba actor_fill, actor_border, actor_text, actor_line, signal, signal_text, label_box_fill,
-        label_box_border, label_text, loop_text, note_fill, note_border, note_text,
-        activation_fill, activation_border, sequence_number, sequence_number_fill;
+        label_box_border, label_text, loop_text, note_fill, note_border, note_text, activation_fill,
+        activation_border, sequence_number, sequence_number_fill;
 };
 
 // The theme named in the text ("dark", "default", ...) wins over the caller's.

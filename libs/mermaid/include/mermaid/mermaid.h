@@ -24,17 +24,23 @@ namespace mermaid {
 // directive) wins over this one.
 enum class Theme : std::uint8_t { Default, Dark };
 
-constexpr Theme default_theme() { return Theme::Default; }
-constexpr Theme dark_theme() { return Theme::Dark; }
+constexpr Theme default_theme() {
+    return Theme::Default;
+}
+constexpr Theme dark_theme() {
+    return Theme::Dark;
+}
 
 // Spacing of layered layouts in px, as Mermaid's defaults.
 struct LayoutOptions {
-    double node_spacing = 50;  // between neighbours in one rank
-    double rank_spacing = 50;  // between ranks
+    double node_spacing = 50;   // between neighbours in one rank
+    double rank_spacing = 50;   // between ranks
     double diagram_padding = 8; // around the whole drawing
 };
 
-constexpr LayoutOptions default_layout_options() { return {}; }
+constexpr LayoutOptions default_layout_options() {
+    return {};
+}
 
 struct RenderOptions {
     Theme theme = Theme::Default;
@@ -53,8 +59,10 @@ struct Error {
 // Either the SVG document or the error.
 class Result {
 public:
-    Result(std::string svg) : m_value(std::move(svg)) {}
-    Result(Error error) : m_value(std::move(error)) {}
+    Result(std::string svg)
+        : m_value(std::move(svg)) {}
+    Result(Error error)
+        : m_value(std::move(error)) {}
 
     bool ok() const { return m_value.index() == 0; }
     explicit operator bool() const { return ok(); }
