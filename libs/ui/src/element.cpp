@@ -349,28 +349,31 @@ void Element::paint(QPainter& painter, QPointF origin, const PaintContext& conte
     std::vector<std::string> groups = context.hovered_groups;
     const QColor color =
         context.text_color.isValid() ? context.text_color : theme().color(ColorName::Foreground);
-    paint_at(painter, origin, context, groups, color);
+    paint_at(painter, origin, context, groups, Inherited{color, false});
 }
 
 void Element::paint_at(QPainter& painter, QPointF origin, const PaintContext& context,
-                       std::vector<std::string>& hovered_groups,
-                       const QColor& inherited_color) const {
+                       std::vector<std::string>& hovered_groups, const Inherited& inherited) const {
     const QRectF rect = rect_at(origin, size_);
     const bool hovered = context.pointer && rect.contains(*context.pointer);
     const bool joins_group = hovered && !group.empty();
     if (joins_group)
         hovered_groups.push_back(group);
     if (shown_while_group.empty() || contains(hovered_groups, shown_while_group)) {
-        QColor color = text_color.value_or(inherited_color);
+        QColor color = text_color.value_or(inherited.color);
         if (hovered && hover && hover->text_color)
             color = *hover->text_color;
+        // A hovered box's underline reaches the texts inside it (a link made of a box).
+        const bool underlined =
+            inherited.underline || underline || (hovered && hover && hover->underline);
         const qreal ratio = context.device_pixel_ratio;
         switch (kind_) {
         case ElementKind::Box:
-            paint_box(painter, rect, context, hovered_groups, color, hovered);
+            paint_box(painter, rect, context, hovered_groups, Inherited{color, underlined},
+                      hovered);
             break;
         case ElementKind::Text:
-            paint_text(painter, rect, color, underline || (hovered && hover && hover->underline));
+            paint_text(painter, rect, color, underlined);
             break;
         case ElementKind::Svg:
             paint_svg(painter, svg, rect, color, ratio);
@@ -390,7 +393,7 @@ void Element::paint_at(QPainter& painter, QPointF origin, const PaintContext& co
 }
 
 void Element::paint_box(QPainter& painter, const QRectF& rect, const PaintContext& context,
-                        std::vector<std::string>& hovered_groups, const QColor& color,
+                        std::vector<std::string>& hovered_groups, const Inherited& for_content,
                         bool hovered) const {
     std::optional<QColor> fill = background;
     QColor stroke = border_color;
@@ -427,11 +430,11 @@ void Element::paint_box(QPainter& painter, const QRectF& rect, const PaintContex
     }
     for (std::size_t i = 0; i < children.size(); ++i)
         children[i]->paint_at(painter, rect.topLeft() + child_positions_[i], context,
-                              hovered_groups, color);
+                              hovered_groups, for_content);
     for (std::size_t i = 0; i < overlays.size(); ++i) {
         if (overlays[i].element)
             overlays[i].element->paint_at(painter, rect.topLeft() + overlay_positions_[i], context,
-                                          hovered_groups, color);
+                                          hovered_groups, for_content);
     }
     if (clipping)
         painter.restore();

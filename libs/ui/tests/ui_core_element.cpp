@@ -205,6 +205,37 @@ private slots:
         QCOMPARE(pixel_after_paint(box, context, QPoint(10, 10)), QColor(Qt::green));
     }
 
+    void hovered_box_underlines_its_text() {
+        // A link built as a box: its hover underline reaches the text inside.
+        ui::ElementPtr link = ui::make_box();
+        link->width_mode = ui::WidthMode::Fit;
+        link->hover = ui::HoverStyle{{}, {}, {}, true};
+        ui::ElementPtr label = ui::make_text("Link", 16);
+        label->text_color = QColor(Qt::black);
+        link->children.push_back(label);
+        link->measure(300);
+        auto ink_rows = [&](const ui::PaintContext& context) {
+            QImage image(320, 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            link->paint(painter, QPointF(0, 0), context);
+            painter.end();
+            int rows = 0;
+            for (int y = 0; y < int(link->size().height()) + 2; ++y) {
+                int dark = 0;
+                for (int x = 0; x < int(label->size().width()); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+                rows += dark >= int(label->size().width()) - 2; // a line across the whole text
+            }
+            return rows;
+        };
+        ui::PaintContext away;
+        QCOMPARE(ink_rows(away), 0);
+        ui::PaintContext over;
+        over.pointer = QPointF(2, 2);
+        QCOMPARE(ink_rows(over), 1);
+    }
+
     void copy_button_copies_exactly_its_value() {
         const std::string value = "line one\n\tline two  \n中文 ✓\n";
         ui::ElementPtr button = ui::copy_button_element(value, "copy-code");

@@ -212,10 +212,15 @@ private:
     QSizeF layout_box(float available_width, bool stretch_width);
     QSizeF layout_text(float available_width);
     QSizeF layout_image(float available_width);
+    // What a box hands down to its content while painting.
+    struct Inherited {
+        QColor color;
+        bool underline = false;
+    };
     void paint_at(QPainter& painter, QPointF origin, const PaintContext& context,
-                  std::vector<std::string>& hovered_groups, const QColor& inherited_color) const;
+                  std::vector<std::string>& hovered_groups, const Inherited& inherited) const;
     void paint_box(QPainter& painter, const QRectF& rect, const PaintContext& context,
-                   std::vector<std::string>& hovered_groups, const QColor& color,
+                   std::vector<std::string>& hovered_groups, const Inherited& for_content,
                    bool hovered) const;
     void paint_text(QPainter& painter, const QRectF& rect, const QColor& color,
                     bool underlined) const;
