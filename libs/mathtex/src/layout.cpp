@@ -144,6 +144,9 @@ LBox Engine::big_operator(const Node& n, MathStyle style) {
         }
     }
     LBox box = glyph_box(g, style);
+    // The advance of a large operator already covers its slant; the italic correction only
+    // tells how far the subscript moves in under it.
+    box.width -= box.italic;
     // Large operators sit centred on the math axis.
     const float shift =
         (box.height - box.depth) / 2 - constant(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, style);
@@ -358,7 +361,7 @@ LBox Engine::limits(LBox base, const NodeList* sup, const NodeList* sub, MathSty
     if (sub)
         under = list(*sub, style.subscript());
     const float italic = base.italic;
-    const float base_width = base.width - italic;
+    const float base_width = base.width;
     const float width = std::max({base_width, sup ? over.width : 0.0f, sub ? under.width : 0.0f});
     LBox box;
     box.width = width;
@@ -406,9 +409,40 @@ Atom Engine::scripts(const Node& n, MathStyle style) {
     }
 
     LBox& b = base.box;
+    // The font's prime is drawn raised already: primes follow the base at its own size, and a
+    // superscript after them stays a superscript.
+    std::size_t primes = 0;
+    while (n.has_sup && primes < n.lists[1].size() && n.lists[1][primes].kind == NodeKind::Char &&
+           n.lists[1][primes].flags == kPrime)
+        ++primes;
+    if (primes > 0) {
+        NodeList prime_nodes(n.lists[1].begin(), n.lists[1].begin() + static_cast<long>(primes));
+        LBox marks = list(prime_nodes, style);
+        LBox primed;
+        primed.width = b.width + marks.width;
+        primed.height = std::max(b.height, marks.height);
+        primed.depth = std::max(b.depth, marks.depth);
+        primed.italic = marks.italic;
+        const float base_width = b.width;
+        primed.add(std::move(b), 0, 0);
+        primed.add(std::move(marks), base_width, 0);
+        Node rest = n;
+        rest.lists[1].erase(rest.lists[1].begin(),
+                            rest.lists[1].begin() + static_cast<long>(primes));
+        rest.has_sup = !rest.lists[1].empty();
+        if (!rest.has_sup && !rest.has_sub) {
+            result.box = std::move(primed);
+            count(result.box, n.position);
+            return result;
+        }
+        return scripts_on(rest, std::move(primed), false, std::move(result), style);
+    }
     // Scripts of a character hang from fixed shifts; those of anything taller (an operator, a
     // group) also follow its top and bottom.
-    const bool lone_glyph = base_node.kind == NodeKind::Char;
+    return scripts_on(n, std::move(b), base_node.kind == NodeKind::Char, std::move(result), style);
+}
+
+Atom Engine::scripts_on(const Node& n, LBox b, bool lone_glyph, Atom result, MathStyle style) {
     LBox sup, sub;
     float u = 0, v = 0;
     if (n.has_sup) {

@@ -39,6 +39,7 @@ private:
     LBox text(const Node& n, MathStyle style);
     LBox big_operator(const Node& n, MathStyle style);
     Atom scripts(const Node& n, MathStyle style);
+    Atom scripts_on(const Node& n, LBox base, bool lone_glyph, Atom result, MathStyle style);
     LBox limits(LBox base, const NodeList* sup, const NodeList* sub, MathStyle style);
     void count(const LBox& box, std::size_t position);
 

@@ -45,6 +45,8 @@ constexpr std::uint32_t kFracNoBar = 1, kFracDisplay = 2, kFracText = 4, kFracCo
 constexpr std::uint32_t kAccentWide = 1, kAccentStretchy = 2, kUnder = 4;
 // Flags of Phantom nodes: which extents are kept.
 constexpr std::uint32_t kKeepWidth = 1, kKeepHeight = 2;
+// Flag of the prime characters that ' puts into a superscript.
+constexpr std::uint32_t kPrime = 1;
 // Flags of Stack nodes.
 constexpr std::uint32_t kStackArrow = 1;
 

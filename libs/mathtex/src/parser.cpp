@@ -294,6 +294,7 @@ private:
                 while (peek().is_char('\'')) {
                     Token prime = next();
                     sup.push_back(make_char(0x2032, AtomClass::Ord, prime.position));
+                    sup.back().flags = kPrime;
                 }
                 if (peek().kind == TokenKind::Superscript) {
                     next();

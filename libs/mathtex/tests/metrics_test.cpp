@@ -4,6 +4,7 @@
 #include "box.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -43,15 +44,16 @@ TEST(MathMetrics, DisplaySumWithLimitsIsTallerThanInline) {
     EXPECT_GT(total(display), total(side));
 }
 
-// The glyph items drawn for the last character of a formula: its script.
+// The rightmost glyph drawn: the script of a one-letter base.
 const mathtex::detail::Item& last_glyph(const mathtex::Box& box) {
     static const mathtex::detail::Item none;
-    if (!box.data())
-        return none;
-    for (auto it = box.data()->items.rbegin(); it != box.data()->items.rend(); ++it)
-        if (it->kind == mathtex::detail::ItemKind::Glyph && it->x > 1)
-            return *it;
-    return none;
+    const mathtex::detail::Item* found = &none;
+    if (box.data())
+        for (const auto& item : box.data()->items)
+            if (item.kind == mathtex::detail::ItemKind::Glyph &&
+                (found == &none || item.x > found->x))
+                found = &item;
+    return *found;
 }
 
 TEST(MathMetrics, SuperscriptAboveSubscriptBelowBaseline) {
@@ -69,6 +71,35 @@ TEST(MathMetrics, SuperscriptAboveSubscriptBelowBaseline) {
     EXPECT_GE(both.depth(), sub.depth() - 0.01f);
     // A script is smaller than the base.
     EXPECT_LT(last_glyph(sup).scale, 0.8f * (12.0f / 1000.0f));
+}
+
+// The x positions of a formula's glyphs, in drawing order.
+std::vector<float> glyph_xs(const mathtex::Box& box) {
+    std::vector<float> xs;
+    for (const auto& item : box.data()->items)
+        if (item.kind == mathtex::detail::ItemKind::Glyph)
+            xs.push_back(item.x);
+    return xs;
+}
+
+TEST(MathMetrics, IntegralScriptsFollowItsSlant) {
+    // The subscript tucks in under the slanted sign, left of the superscript.
+    const auto xs = glyph_xs(typeset("\\int_0^1", Style::Display));
+    ASSERT_EQ(xs.size(), 3u); // superscript, subscript, sign
+    EXPECT_LT(xs[1] + 1.0f, xs[0]);
+}
+
+TEST(MathMetrics, PrimesSitAtBaseSizeBeforeTheSuperscript) {
+    const auto primed = typeset("f'");
+    const auto plain = typeset("f");
+    const auto& prime = last_glyph(primed);
+    EXPECT_FLOAT_EQ(prime.y, 0); // the glyph is raised by its design, not shifted again
+    EXPECT_FLOAT_EQ(prime.scale, 12.0f / 1000.0f);
+    EXPECT_GT(primed.width(), plain.width());
+    // A superscript after the primes still goes up, to their right.
+    const auto both = typeset("f'^2");
+    EXPECT_GT(last_glyph(both).y, 0);
+    EXPECT_GT(last_glyph(both).x, primed.width() * 0.95f);
 }
 
 TEST(MathMetrics, LeftParenthesisGrowsWithContent) {
