@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ constexpr std::size_t kMaxHelperOutput = 1 << 20;
 
 constexpr int kHelperExitChosen = 0;
 constexpr int kHelperExitCancelled = 1;
+constexpr int kExecFailed = 127;
 
 class Fd {
 public:
@@ -40,23 +42,33 @@ private:
     int fd_ = -1;
 };
 
-class SpawnFileActions {
-public:
-    SpawnFileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    ~SpawnFileActions() {
-        if (ok_) {
-            posix_spawn_file_actions_destroy(&actions_);
-        }
+// The program's file as execvp would find it, looked up before fork so that the child only
+// makes async-signal-safe calls.
+std::optional<std::string> find_program(const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
     }
-    bool ok() const { return ok_; }
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-    bool ok_ = false;
-};
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char* path_variable = std::getenv("PATH");
+    std::string_view search = path_variable ? path_variable : "/usr/bin:/bin";
+    while (!search.empty()) {
+        const auto colon = search.find(':');
+        const std::string_view folder = search.substr(0, colon);
+        if (!folder.empty()) {
+            std::string candidate = std::string(folder) + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        search.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
 
 int wait_for_exit(pid_t pid) {
     int status = 0;
@@ -108,16 +120,11 @@ HelperResult run_dialog_helper(const std::vector<std::string>& arguments) {
     Fd read_end(pipe_fds[0]);
     Fd write_end(pipe_fds[1]);
 
-    SpawnFileActions actions;
-    if (!actions.ok() ||
-        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) !=
-            0 ||
-        posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) !=
-            0) {
+    const auto program = find_program(arguments.front());
+    Fd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!program || null_device.get() < 0) {
         return {};
     }
-
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
@@ -125,9 +132,22 @@ HelperResult run_dialog_helper(const std::vector<std::string>& arguments) {
     }
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], actions.get(), nullptr, argv.data(), environ) != 0) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
         return {};
+    }
+    if (pid == 0) {
+        // The dialog must not outlive the program: end it when the waiting thread goes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) {
+            ::_exit(kExecFailed);
+        }
+        ::dup2(null_device.get(), STDIN_FILENO);
+        ::dup2(write_end.get(), STDOUT_FILENO);
+        ::dup2(null_device.get(), STDERR_FILENO);
+        ::execve(program->c_str(), argv.data(), environ);
+        ::_exit(kExecFailed);
     }
     write_end.reset();
 

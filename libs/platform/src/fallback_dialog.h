@@ -30,7 +30,8 @@ std::vector<std::string> helper_order(std::string_view current_desktop);
 
 // Runs one helper found on PATH and reads the chosen path from its standard output (one
 // line). Exit status 0 with a path: chosen; 1: cancelled; a program that is missing, cannot
-// start, dies or exits otherwise: unavailable, so the next helper is tried.
+// start, dies or exits otherwise: unavailable, so the next helper is tried. The helper is
+// ended when the calling thread or the program goes away, so no dialog outlives them.
 HelperResult run_dialog_helper(const std::vector<std::string>& arguments);
 
 // Tries the helpers in order; nothing when none is installed or the user cancelled.

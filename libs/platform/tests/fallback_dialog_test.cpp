@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <fstream>
@@ -186,6 +192,51 @@ TEST_F(FallbackDialogTest, NonUtf8PathBytesAreKept) {
     const auto path = platform::show_open_file_dialog(kTexts);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(path->native(), "/tmp/\xFF\xFE.md");
+}
+
+// A dialog still open when the program ends must end with it, not linger on the desktop.
+TEST_F(FallbackDialogTest, HelperEndsWhenTheProgramEnds) {
+    // The pid is written first, then the marker, so a seen marker means a complete pid.
+    const fs::path pid_file = dir_ / "helper.pid";
+    const fs::path started = dir_ / "helper.started";
+    {
+        std::ofstream script(dir_ / "zenity");
+        script << "#!/bin/sh\nprintf '%s' $$ > '" << pid_file.string() << "'\n"
+               << ": > '" << started.string() << "'\nexec /bin/sleep 30\n";
+    }
+    ::chmod((dir_ / "zenity").c_str(), 0755);
+
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        platform::run_dialog_helper(platform::zenity_arguments(kTexts));
+        ::_exit(0);
+    }
+    pid_t helper = 0;
+    for (int i = 0; i < 500 && helper == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fs::exists(started)) {
+            std::ifstream(pid_file) >> helper;
+        }
+    }
+    ASSERT_GT(helper, 0) << "the fake helper did not start";
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+
+    const auto running = [&] {
+        std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z";
+    };
+    bool still_running = true;
+    for (int i = 0; i < 500 && still_running; ++i) {
+        still_running = running();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(still_running);
+    if (still_running) {
+        ::kill(helper, SIGKILL);
+    }
 }
 
 } // namespace
