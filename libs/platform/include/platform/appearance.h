@@ -31,7 +31,8 @@ public:
     AppearanceWatch& operator=(AppearanceWatch&&) noexcept;
     ~AppearanceWatch();
 
-    // False when no notification mechanism could be set up (no portal, no registry key).
+    // False when no notification could be set up (Linux: no Qt application or session bus;
+    // Windows: no Personalize key).
     bool active() const { return impl_ != nullptr; }
 
 private:
