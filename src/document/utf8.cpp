@@ -72,9 +72,9 @@ std::size_t sequence_length(const unsigned char* p, const unsigned char* end) {
 
 } // namespace
 
-std::size_t valid_prefix_length(const unsigned char* p, const unsigned char* end) {
+std::size_t valid_prefix_length(const unsigned char* p, const unsigned char* end, VectorPath path) {
     const unsigned char* const begin = p;
-    p = fast_valid_prefix(p, end);
+    p = fast_valid_prefix(p, end, path);
     for (;;) {
         p = skip_ascii(p, end);
         // Runs of multi-byte characters (CJK text) stay in this inner loop.

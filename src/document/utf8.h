@@ -69,13 +69,21 @@ inline Step next(const unsigned char* p, const unsigned char* end) {
     return {value, length, true};
 }
 
+// Which vector instructions validation may use: the best the processor has, or (for tests) a
+// given set or none.
+enum class VectorPath : std::uint8_t { Best, Ssse3, Avx2, None };
+
+bool vector_path_available(VectorPath path);
+
 // The length of the longest prefix of [p, end) that is well-formed UTF-8.
-std::size_t valid_prefix_length(const unsigned char* p, const unsigned char* end);
+std::size_t valid_prefix_length(const unsigned char* p, const unsigned char* end,
+                                VectorPath path = VectorPath::Best);
 
 // A point up to which [p, end) is known to be well-formed, found with vector instructions where
 // the processor has them; it lies at a character boundary and is `p` when nothing is known.
 // Everything behind it still has to be checked one character at a time.
-const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char* end);
+const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char* end,
+                                       VectorPath path = VectorPath::Best);
 
 // Reads the character that ends at `end` (begin < end). Bytes that do not end a well-formed
 // sequence come back one at a time as ill-formed.

@@ -1,10 +1,10 @@
 #include "document/utf8.h"
 
-// Validates UTF-8 sixteen bytes at a time with SSSE3 table lookups. Each byte is classified
-// together with the byte before it by three 16-entry tables (high nibble of the previous byte,
-// low nibble of the previous byte, high nibble of this byte); their AND is non-zero exactly for
-// the ill-formed two-byte patterns. Continuation bytes in third and fourth position are checked
-// against the leads two and three bytes back.
+// Validates UTF-8 sixteen (SSSE3) or thirty-two (AVX2) bytes at a time with table lookups. Each
+// byte is classified together with the byte before it by three 16-entry tables (high nibble of the
+// previous byte, low nibble of the previous byte, high nibble of this byte); their AND is non-zero
+// exactly for the ill-formed two-byte patterns. Continuation bytes in third and fourth position are
+// checked against the leads two and three bytes back.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ORVANE_DOCUMENT_SIMD_UTF8 1
@@ -144,16 +144,16 @@ __attribute__((target("ssse3"))) const unsigned char* ssse3_valid_prefix(const u
     const __m128i current_high = load_table(kCurrentHigh);
     // The bytes before `p` count as ASCII: `p` starts a character.
     __m128i previous = _mm_setzero_si128();
-    auto errors_of = [&](__m128i input, __m128i before) {
-        return block_errors(input, before, previous_high, previous_low, current_high);
-    };
     while (end - p >= 64) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-        const __m128i errors = _mm_or_si128(_mm_or_si128(errors_of(a, previous), errors_of(b, a)),
-                                            _mm_or_si128(errors_of(c, b), errors_of(d, c)));
+        const __m128i errors = _mm_or_si128(
+            _mm_or_si128(block_errors(a, previous, previous_high, previous_low, current_high),
+                         block_errors(b, a, previous_high, previous_low, current_high)),
+            _mm_or_si128(block_errors(c, b, previous_high, previous_low, current_high),
+                         block_errors(d, c, previous_high, previous_low, current_high)));
         if (any_set(errors)) {
             // Everything before the block before this step is known good.
             return character_boundary(begin, p - begin >= 16 ? p - 16 : begin);
@@ -163,7 +163,7 @@ __attribute__((target("ssse3"))) const unsigned char* ssse3_valid_prefix(const u
     }
     while (end - p >= 16) {
         const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (any_set(errors_of(input, previous))) {
+        if (any_set(block_errors(input, previous, previous_high, previous_low, current_high))) {
             return character_boundary(begin, p - begin >= 16 ? p - 16 : begin);
         }
         previous = input;
@@ -173,23 +173,117 @@ __attribute__((target("ssse3"))) const unsigned char* ssse3_valid_prefix(const u
     return character_boundary(begin, p);
 }
 
-bool has_ssse3() {
-    static const bool supported = __builtin_cpu_supports("ssse3");
-    return supported;
+__attribute__((target("avx2"))) __m256i load_table_256(const std::uint8_t (&table)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+// The same check on 32 bytes. The byte shifts work within 128-bit lanes, so the
+// bytes before each lane are brought in from the previous block or the lane below.
+__attribute__((target("avx2"))) __m256i block_errors(__m256i input, __m256i previous,
+                                                     __m256i previous_high, __m256i previous_low,
+                                                     __m256i current_high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i before = _mm256_permute2x128_si256(previous, input, 0x21);
+    const __m256i previous1 = _mm256_alignr_epi8(input, before, 15);
+    const __m256i high1 = _mm256_and_si256(_mm256_srli_epi16(previous1, 4), nibble);
+    const __m256i low1 = _mm256_and_si256(previous1, nibble);
+    const __m256i high0 = _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble);
+    const __m256i special =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(previous_high, high1),
+                                          _mm256_shuffle_epi8(previous_low, low1)),
+                         _mm256_shuffle_epi8(current_high, high0));
+    const __m256i previous2 = _mm256_alignr_epi8(input, before, 14);
+    const __m256i previous3 = _mm256_alignr_epi8(input, before, 13);
+    const __m256i third =
+        _mm256_subs_epu8(previous2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth =
+        _mm256_subs_epu8(previous3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i must_continue =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    return _mm256_xor_si256(must_continue, special);
+}
+
+__attribute__((target("avx2"))) bool any_set_256(__m256i v) {
+    return _mm256_testz_si256(v, v) == 0;
+}
+
+__attribute__((target("avx2"))) const unsigned char* avx2_valid_prefix(const unsigned char* p,
+                                                                       const unsigned char* end) {
+    const unsigned char* const begin = p;
+    const __m256i previous_high = load_table_256(kPreviousHigh);
+    const __m256i previous_low = load_table_256(kPreviousLow);
+    const __m256i current_high = load_table_256(kCurrentHigh);
+    __m256i previous = _mm256_setzero_si256();
+    while (end - p >= 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        if (any_set_256(_mm256_or_si256(
+                block_errors(a, previous, previous_high, previous_low, current_high),
+                block_errors(b, a, previous_high, previous_low, current_high)))) {
+            return character_boundary(begin, p - begin >= 16 ? p - 16 : begin);
+        }
+        previous = b;
+        p += 64;
+    }
+    while (end - p >= 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (any_set_256(block_errors(input, previous, previous_high, previous_low, current_high))) {
+            return character_boundary(begin, p - begin >= 16 ? p - 16 : begin);
+        }
+        previous = input;
+        p += 32;
+    }
+    return character_boundary(begin, p);
+}
+
+bool supports(VectorPath path) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    switch (path) {
+    case VectorPath::Best:
+    case VectorPath::None:
+        return true;
+    case VectorPath::Ssse3:
+        return ssse3;
+    case VectorPath::Avx2:
+        return avx2;
+    }
+    return false;
 }
 
 } // namespace
 
-const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char* end) {
-    if (end - p < 16 || !has_ssse3()) {
+bool vector_path_available(VectorPath path) {
+    return supports(path);
+}
+
+const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char* end,
+                                       VectorPath path) {
+    if (path == VectorPath::Best) {
+        path = supports(VectorPath::Avx2)    ? VectorPath::Avx2
+               : supports(VectorPath::Ssse3) ? VectorPath::Ssse3
+                                             : VectorPath::None;
+    }
+    if (end - p < 16 || !supports(path)) {
         return p;
     }
-    return ssse3_valid_prefix(p, end);
+    switch (path) {
+    case VectorPath::Avx2:
+        return avx2_valid_prefix(p, end);
+    case VectorPath::Ssse3:
+        return ssse3_valid_prefix(p, end);
+    default:
+        return p;
+    }
 }
 
 #else
 
-const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char*) {
+bool vector_path_available(VectorPath path) {
+    return path == VectorPath::Best || path == VectorPath::None;
+}
+
+const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char*, VectorPath) {
     return p;
 }
 

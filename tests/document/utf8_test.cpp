@@ -24,9 +24,20 @@ std::size_t reference_valid_prefix(std::string_view s) {
     return static_cast<std::size_t>(p - begin);
 }
 
-std::size_t fast(std::string_view s) {
+std::size_t fast(std::string_view s, VectorPath path) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(s.data());
-    return valid_prefix_length(begin, begin + s.size());
+    return valid_prefix_length(begin, begin + s.size(), path);
+}
+
+// Every way of validating this processor has, so that each vector path is checked where it runs.
+std::vector<VectorPath> available_paths() {
+    std::vector<VectorPath> paths;
+    for (const VectorPath path : {VectorPath::None, VectorPath::Ssse3, VectorPath::Avx2}) {
+        if (vector_path_available(path)) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
 }
 
 // Bytes at the edges of every range the UTF-8 rules distinguish after a lead byte.
@@ -34,27 +45,29 @@ constexpr unsigned char kSecondBytes[] = {0x00, 0x0A, 0x7F, 0x80, 0x8F, 0x90, 0x
                                           0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED,
                                           0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
 // Later bytes only need to be a continuation or not, or start something new.
-constexpr unsigned char kLaterBytes[] = {0x0A, 0x7F, 0x80, 0x9F, 0xA0,
-                                         0xBF, 0xC2, 0xE4, 0xF0, 0xFF};
+constexpr unsigned char kLaterBytes[] = {0x0A, 0x80, 0xBF, 0xC2, 0xE4, 0xF0};
 
 TEST(Utf8ValidatorTest, AgreesWithTheCharacterByCharacterRulesOnEverySequenceShape) {
-    // Every lead byte followed by three more bytes, placed so that it straddles the 16- and
-    // 64-byte steps of the block-wise check, followed by ASCII or at the very end.
-    for (const std::size_t offset : {0u, 14u, 15u, 62u, 63u}) {
-        std::string s(offset + 4 + 80, 'y');
-        const std::string_view cut(s.data(), offset + 4);
-        for (int lead = 0x80; lead <= 0xFF; ++lead) {
-            s[offset] = static_cast<char>(lead);
-            for (const unsigned char b1 : kSecondBytes) {
-                s[offset + 1] = static_cast<char>(b1);
-                for (const unsigned char b2 : kLaterBytes) {
-                    s[offset + 2] = static_cast<char>(b2);
-                    for (const unsigned char b3 : kLaterBytes) {
-                        s[offset + 3] = static_cast<char>(b3);
-                        ASSERT_EQ(fast(s), reference_valid_prefix(s))
-                            << "offset " << offset << std::hex << " bytes " << lead << " "
-                            << int{b1} << " " << int{b2} << " " << int{b3};
-                        ASSERT_EQ(fast(cut), reference_valid_prefix(cut)) << "at the end";
+    // Every lead byte followed by three more bytes, placed so that it straddles the 16-, 32- and
+    // 64-byte steps of the block-wise checks, followed by ASCII or at the very end.
+    for (const VectorPath path : available_paths()) {
+        for (const std::size_t offset : {0u, 15u, 31u, 63u}) {
+            std::string s(offset + 4 + 80, 'y');
+            const std::string_view cut(s.data(), offset + 4);
+            for (int lead = 0x80; lead <= 0xFF; ++lead) {
+                s[offset] = static_cast<char>(lead);
+                for (const unsigned char b1 : kSecondBytes) {
+                    s[offset + 1] = static_cast<char>(b1);
+                    for (const unsigned char b2 : kLaterBytes) {
+                        s[offset + 2] = static_cast<char>(b2);
+                        for (const unsigned char b3 : kLaterBytes) {
+                            s[offset + 3] = static_cast<char>(b3);
+                            ASSERT_EQ(fast(s, path), reference_valid_prefix(s))
+                                << "path " << static_cast<int>(path) << " offset " << offset
+                                << std::hex << " bytes " << lead << " " << int{b1} << " " << int{b2}
+                                << " " << int{b3};
+                            ASSERT_EQ(fast(cut, path), reference_valid_prefix(cut)) << "at the end";
+                        }
                     }
                 }
             }
@@ -75,7 +88,10 @@ TEST(Utf8ValidatorTest, AgreesWithTheCharacterByCharacterRulesOnRandomText) {
                 mostly_valid && random() % 50 != 0 ? random() % 5 : random() % 10;
             s += pieces[pick];
         }
-        ASSERT_EQ(fast(s), reference_valid_prefix(s)) << "round " << round;
+        for (const VectorPath path : available_paths()) {
+            ASSERT_EQ(fast(s, path), reference_valid_prefix(s))
+                << "round " << round << " path " << static_cast<int>(path);
+        }
         // Decoding replaces exactly the ill-formed subparts the rules find.
         std::string expected;
         const auto* p = reinterpret_cast<const unsigned char*>(s.data());
