@@ -65,12 +65,16 @@ CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
         editor_->setLexer(lexer_);
     }
 
-    connect(editor_, &QsciScintilla::textChanged, this, [this] {
-        if (!setting_text_) {
-            emit text_changed();
-        }
-    });
-    connect(editor_, &QsciScintilla::linesChanged, this, [this] { update_line_number_width(); });
+    // QScintilla answers every insertion and deletion it is told about with an accessibility
+    // event whose character offset it counts from the start of the text, which makes each
+    // keystroke near the end of a 32 MiB document cost most of a second. So the editor asks
+    // only for the "about to change" notifications, which nothing else in QScintilla handles,
+    // and reports the change on the next event-loop turn, once the text has changed.
+    editor_->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK,
+                           static_cast<unsigned long>(QsciScintilla::SC_MOD_BEFOREINSERT |
+                                                      QsciScintilla::SC_MOD_BEFOREDELETE));
+    connect(editor_, &QsciScintilla::SCN_MODIFIED, this,
+            [this](int, int, const char*, int, int, int, int, int, int, int) { note_change(); });
 
     set_text_size_px(rem_px(0.875F));
     detail::follow_theme(this, [this] { apply_theme(); });
@@ -94,6 +98,21 @@ void CodeEditor::set_text(std::string_view utf8) {
     editor_->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0UL);
     setting_text_ = false;
     update_line_number_width();
+}
+
+void CodeEditor::note_change() {
+    if (setting_text_ || change_pending_) {
+        return;
+    }
+    change_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            change_pending_ = false;
+            update_line_number_width();
+            emit text_changed();
+        },
+        Qt::QueuedConnection);
 }
 
 std::string CodeEditor::text() const {

@@ -51,36 +51,58 @@ void MarkdownLexer::styleText(int start, int end) {
     const auto send = [sci](unsigned int message, unsigned long w = 0, long l = 0) {
         return sci->SendScintilla(message, w, l);
     };
+    // Whole lines: from the start of the first line to the end of the last one, its line end
+    // included.
     const long first_line =
         send(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
     const long last_line =
-        send(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end));
+        send(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end - 1));
     const long line_count = send(QsciScintilla::SCI_GETLINECOUNT);
     const long range_start =
         send(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first_line));
+    const long range_end =
+        last_line + 1 < line_count
+            ? send(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last_line + 1))
+            : send(QsciScintilla::SCI_GETLENGTH);
+    if (range_end <= range_start) {
+        return;
+    }
     MarkdownLineState state =
         first_line > 0
             ? static_cast<MarkdownLineState>(
                   send(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(first_line - 1)))
             : kMarkdownStartState;
 
+    // One pointer to the whole range and one styling call per chunk of lines, instead of a
+    // handful of editor calls per line: styling a 32 MiB document to its end stays quick.
+    const auto range_length = static_cast<std::size_t>(range_end - range_start);
+    const auto* bytes = reinterpret_cast<const char*>(sci->SendScintilla(
+        QsciScintilla::SCI_GETRANGEPOINTER, static_cast<unsigned long>(range_start),
+        static_cast<long>(range_length)));
+    const std::string_view text(bytes, range_length);
     send(QsciScintilla::SCI_STARTSTYLING, static_cast<unsigned long>(range_start), 0);
-    for (long line = first_line; line <= last_line && line < line_count; ++line) {
-        const long line_start =
-            send(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const long content_end =
-            send(QsciScintilla::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-        const long next_start = line + 1 < line_count ? send(QsciScintilla::SCI_POSITIONFROMLINE,
-                                                             static_cast<unsigned long>(line + 1))
-                                                      : send(QsciScintilla::SCI_GETLENGTH);
-        const auto content_length = static_cast<std::size_t>(content_end - line_start);
-        const auto full_length = static_cast<std::size_t>(next_start - line_start);
-        const auto* bytes = reinterpret_cast<const char*>(sci->SendScintilla(
-            QsciScintilla::SCI_GETRANGEPOINTER, static_cast<unsigned long>(line_start),
-            static_cast<long>(content_length)));
+
+    constexpr std::size_t kChunkBytes = 1 << 20;
+    std::size_t chunk_start = 0;
+    std::size_t position = 0;
+    long line = first_line;
+    style_bytes_.clear();
+    while (position < text.size()) {
+        // Scintilla ends a line at LF, CR LF or a lone CR.
+        std::size_t content_end = position;
+        while (content_end < text.size() && text[content_end] != '\n' &&
+               text[content_end] != '\r') {
+            ++content_end;
+        }
+        std::size_t next = content_end;
+        if (next < text.size()) {
+            next +=
+                (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+        }
+        const std::size_t content_length = content_end - position;
         line_styles_.resize(std::max<std::size_t>(content_length, 1));
         const MarkdownLineState entry = state;
-        state = style_markdown_line(std::string_view(bytes, content_length), state,
+        state = style_markdown_line(text.substr(position, content_length), state,
                                     std::span(line_styles_.data(), content_length));
         // The line end takes the style of the block it belongs to, so fenced code keeps its
         // background to the edge of the view.
@@ -90,18 +112,21 @@ void MarkdownLexer::styleText(int start, int end) {
                                              : entry != kMarkdownStartState
                                                  ? MarkdownStyle::Code
                                                  : MarkdownStyle::Default;
-        style_bytes_.resize(std::max<std::size_t>(full_length, 1));
         for (std::size_t i = 0; i < content_length; ++i) {
-            style_bytes_[i] = static_cast<char>(line_styles_[i]);
+            style_bytes_.push_back(static_cast<char>(line_styles_[i]));
         }
-        std::fill(style_bytes_.begin() + static_cast<std::ptrdiff_t>(content_length),
-                  style_bytes_.begin() + static_cast<std::ptrdiff_t>(full_length),
-                  static_cast<char>(line_end_style));
-        if (full_length > 0) {
-            sci->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX,
-                               static_cast<unsigned long>(full_length), style_bytes_.data());
-        }
+        style_bytes_.insert(style_bytes_.end(), next - content_end,
+                            static_cast<char>(line_end_style));
         send(QsciScintilla::SCI_SETLINESTATE, static_cast<unsigned long>(line), state);
+        ++line;
+        position = next;
+        if (position - chunk_start >= kChunkBytes || position >= text.size()) {
+            sci->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX,
+                               static_cast<unsigned long>(style_bytes_.size()),
+                               style_bytes_.data());
+            style_bytes_.clear();
+            chunk_start = position;
+        }
     }
 }
 

@@ -42,9 +42,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.focus();
         QVERIFY(editor.has_focus());
-        QTest::keyClicks(editor.input_widget(), QStringLiteral("x"));
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(editor.text(), std::string("x# Again\n"));
+        QTest::keyClicks(editor.input_widget(), QStringLiteral("xy"));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(editor.text(), std::string("xy# Again\n"));
+        editor.scintilla()->undo();
+        QTRY_COMPARE(changed.count(), 2);
+        editor.set_text("replaced");
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), 2);
         editor.restart_cursor_blink();
     }
 

@@ -4,8 +4,9 @@
 // syntax mode, built for documents up to tens of MiB (setting 32 MiB takes a fraction of a
 // second; only the lines that are shown get styled).
 //
-// Text goes in and out as UTF-8. text_changed() reports edits by the user; setting the text
-// from the program raises no such event.
+// Text goes in and out as UTF-8. text_changed() reports edits by the user (typing, pasting,
+// undo), once per event-loop turn in which they happened and after they took effect; setting
+// the text from the program raises no such event.
 
 #include <QWidget>
 
@@ -49,12 +50,14 @@ signals:
 private:
     void apply_theme();
     void update_line_number_width();
+    void note_change();
 
     QsciScintilla* editor_ = nullptr;
     MarkdownLexer* lexer_ = nullptr;
     float text_size_px_ = 14.0F;
     int line_number_digits_ = 0;
     bool setting_text_ = false;
+    bool change_pending_ = false;
 };
 
 } // namespace ui
