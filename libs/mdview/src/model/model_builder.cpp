@@ -59,11 +59,14 @@ public:
         base_ = doc_.source_.data();
         size_ = doc_.source_.size();
         sanitize_ = !utf8::is_valid(doc_.source_);
-        // Shown text is a little shorter than the source in typical documents; runs and
-        // blocks are estimated from measured densities so that growth rarely reallocates.
+        // Shown text is a little shorter than the source in typical documents. Runs and
+        // blocks are reserved above the densities of prose-heavy documents (a run per ~20
+        // bytes, a block per ~100), so that they rarely grow; reserved pages that are never
+        // written cost address space only.
         doc_.shown_text_.reserve(size_ + 16);
-        doc_.runs_.reserve(size_ / 24 + 16);
-        doc_.blocks_.reserve(size_ / 96 + 16);
+        doc_.runs_.reserve(size_ / 12 + 16);
+        doc_.blocks_.reserve(size_ / 48 + 16);
+        doc_.leaves_.reserve(size_ / 48 + 16);
     }
 
     Document build() {
@@ -81,9 +84,6 @@ public:
         // md4c takes a 32-bit size; kMaxSourceBytes keeps within it.
         md_parse(base_ + parse_start_, static_cast<MD_SIZE>(size_ - parse_start_), &parser, this);
         close_implicit_paragraph();
-        doc_.leaves_.shrink_to_fit();
-        doc_.runs_.shrink_to_fit();
-        doc_.blocks_.shrink_to_fit();
         return std::move(doc_);
     }
 

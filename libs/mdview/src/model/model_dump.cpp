@@ -105,7 +105,8 @@ std::string dump_document(const Document& document) {
         out += indent;
         out += kind_name(block.kind);
         if (block.kind == BlockKind::Heading) {
-            out += " level=" + std::to_string(block.level);
+            out += " level=";
+            out += std::to_string(block.level);
             out += (block.flags & block_flag::Setext) ? " setext" : "";
         }
         if (block.kind == BlockKind::List) {
@@ -120,15 +121,21 @@ std::string dump_document(const Document& document) {
         if (const CodeInfo* code = document.code_info(block)) {
             out += (block.flags & block_flag::Fenced) ? " fenced" : " indented";
             if (code->lang) {
-                out += " lang=" + *code->lang;
+                out += " lang=";
+                out += *code->lang;
             }
         }
         if (block.kind == BlockKind::Table) {
             const Table& table = document.tables()[block.extra];
-            out += " " + std::to_string(table.columns) + "x" + std::to_string(table.rows);
+            out += ' ';
+            out += std::to_string(table.columns);
+            out += 'x';
+            out += std::to_string(table.rows);
         }
-        out +=
-            " src=" + std::to_string(block.source.start) + ".." + std::to_string(block.source.end);
+        out += " src=";
+        out += std::to_string(block.source.start);
+        out += "..";
+        out += std::to_string(block.source.end);
         if (!is_container(block.kind)) {
             out += ' ';
             append_quoted(out, document.shown(block.shown));

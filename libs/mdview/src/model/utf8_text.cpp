@@ -1,5 +1,7 @@
 #include "utf8_text.h"
 
+#include <cstring>
+
 namespace mdview::utf8 {
 namespace {
 
@@ -53,21 +55,32 @@ std::size_t ill_formed_length(std::string_view text, std::size_t i) {
 } // namespace
 
 bool is_valid(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        // Runs of ASCII are the common case; check eight bytes at a time.
-        while (i + 8 <= text.size()) {
-            std::uint64_t word = 0;
-            for (int k = 0; k < 8; ++k) {
-                word |= std::uint64_t{static_cast<unsigned char>(text[i + k])} << (8 * k);
-            }
+    while (i < size) {
+        // Runs of ASCII are common; check eight bytes at a time.
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
             if ((word & 0x8080808080808080ULL) != 0) {
                 break;
             }
             i += 8;
         }
-        if (i >= text.size()) {
+        if (i >= size) {
             break;
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // Three-byte sequences outside the surrogates (CJK) are the common non-ASCII case.
+        if (lead >= 0xE1 && lead <= 0xEC && i + 3 <= size && is_continuation(bytes[i + 1]) &&
+            is_continuation(bytes[i + 2])) {
+            i += 3;
+            continue;
         }
         const std::size_t length = sequence_length(text, i);
         if (length == 0) {

@@ -1,0 +1,157 @@
+// Building the block model against md4c's own parse of the same text, the model's memory,
+// and the cost of the mapping queries.
+//
+// The model must build in at most 1.5 times md4c's parse (both run here, back to back) and
+// take at most 6 times the source size in memory (BM_ModelMemory's counters).
+
+#include "generated_markdown.h"
+
+#include <mdview/model.h>
+
+#include <benchmark/benchmark.h>
+#include <md4c.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+// Live heap bytes, counted by the replaced global operators below.
+std::atomic<std::int64_t> g_live_bytes{0};
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+const std::string& corpus(std::size_t mebibytes) {
+    static const std::string small = mdview::bench::generated_markdown(kMiB);
+    static const std::string large = mdview::bench::generated_markdown(32 * kMiB);
+    return mebibytes == 1 ? small : large;
+}
+
+int ignore_block(MD_BLOCKTYPE, void*, void*) {
+    return 0;
+}
+int ignore_span(MD_SPANTYPE, void*, void*) {
+    return 0;
+}
+int ignore_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) {
+    return 0;
+}
+
+void BM_Md4cParse(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    MD_PARSER parser{};
+    parser.flags = MD_DIALECT_GITHUB | MD_FLAG_LATEXMATHSPANS;
+    parser.enter_block = ignore_block;
+    parser.leave_block = ignore_block;
+    parser.enter_span = ignore_span;
+    parser.leave_span = ignore_span;
+    parser.text = ignore_text;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, nullptr));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_BuildDocument(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        mdview::Document document = mdview::build_document(text);
+        benchmark::DoNotOptimize(document.blocks().data());
+        state.PauseTiming(); // the destruction is not part of the build
+        document = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    const mdview::Document document = mdview::build_document(text);
+    state.counters["blocks"] = static_cast<double>(document.blocks().size());
+    state.counters["runs"] = static_cast<double>(document.runs().size());
+}
+
+// Resident memory of the process, from /proc/self/statm.
+std::int64_t resident_bytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (file != nullptr) {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(file);
+    }
+    return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// What a built model holds: allocated bytes (reserved capacity included) and the resident
+// memory it adds (reserved pages that were never written are not resident).
+void BM_ModelMemory(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    double allocated = 0;
+    double resident = 0;
+    for (auto _ : state) {
+        const std::int64_t bytes_before = g_live_bytes.load();
+        const std::int64_t resident_before = resident_bytes();
+        const mdview::Document document = mdview::build_document(text);
+        allocated = static_cast<double>(g_live_bytes.load() - bytes_before);
+        resident = static_cast<double>(resident_bytes() - resident_before);
+        benchmark::DoNotOptimize(document.blocks().data());
+    }
+    const auto size = static_cast<double>(text.size());
+    state.counters["allocated_per_source_byte"] = allocated / size;
+    state.counters["resident_per_source_byte"] = resident / size;
+}
+
+void BM_MapSourceToShown(benchmark::State& state) {
+    const std::string& text = corpus(32);
+    const mdview::Document document = mdview::build_document(text);
+    std::uint64_t offset = 0;
+    for (auto _ : state) {
+        offset = (offset + 7919 * 64) % (text.size() - 64);
+        benchmark::DoNotOptimize(document.map_source_to_shown(offset, offset + 64));
+    }
+}
+
+void BM_ShownToSource(benchmark::State& state) {
+    const std::string& text = corpus(32);
+    const mdview::Document document = mdview::build_document(text);
+    const std::uint64_t size = document.shown_text().size();
+    std::uint64_t offset = 0;
+    for (auto _ : state) {
+        offset = (offset + 7919 * 64) % size;
+        benchmark::DoNotOptimize(document.shown_to_source(offset));
+    }
+}
+
+BENCHMARK(BM_Md4cParse)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDocument)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelMemory)->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapSourceToShown);
+BENCHMARK(BM_ShownToSource);
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    g_live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    return p;
+}
+
+void operator delete(void* p) noexcept {
+    if (p != nullptr) {
+        g_live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+        std::free(p);
+    }
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+BENCHMARK_MAIN();
