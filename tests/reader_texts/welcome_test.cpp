@@ -22,17 +22,16 @@ const Welcome kWelcomes[] = {
      {"Velloq", "开始阅读", "编辑文档", "快捷键", "渲染效果", "公式", "Mermaid 图", "已知限制"}},
 };
 
-TEST(WelcomeTextTest, IsAPlainUtf8FileOf94Lines) {
+// Line count, final LF and LF-only line ends are checked with the catalogue; the documents are
+// also well-formed UTF-8 without a byte-order mark, so they decode to themselves.
+TEST(WelcomeTextTest, IsPlainUtf8WithoutByteOrderMark) {
     for (const Welcome& welcome : kWelcomes) {
         const std::string_view text = welcome_text(welcome.language);
         const document::DecodedText decoded = document::decode_text(text);
         EXPECT_FALSE(decoded.invalid_utf8);
         EXPECT_FALSE(decoded.has_bom);
         EXPECT_FALSE(decoded.crlf);
-        EXPECT_EQ(text.find('\r'), std::string_view::npos);
-        ASSERT_FALSE(text.empty());
-        EXPECT_EQ(text.back(), '\n');
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 94);
+        EXPECT_EQ(decoded.text, text);
         EXPECT_EQ(document::split_lines(text).size(), 94u);
     }
 }
