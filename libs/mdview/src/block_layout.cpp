@@ -191,10 +191,23 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
     };
 
     std::uint64_t cursor = slice.start;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const InlineRun& run = runs[r];
-        if (run.shown_start < cursor || run.shown_end > slice.end)
+    // Runs are in shown order; a piece of a long paragraph starts at the first run it shows.
+    const auto first = std::partition_point(runs.begin(), runs.end(), [&](const InlineRun& run) {
+        return run.shown_end <= slice.start;
+    });
+    for (std::size_t r = std::size_t(first - runs.begin()); r < runs.size(); ++r) {
+        InlineRun run = runs[r];
+        if (run.shown_start >= slice.end)
+            break;
+        if (run.shown_end <= cursor)
             continue;
+        if (run.shown_start < cursor || run.shown_end > slice.end) {
+            // A run cut by a piece boundary shows its part as plain formatted text.
+            run.shown_start = std::uint32_t(std::max<std::uint64_t>(run.shown_start, cursor));
+            run.shown_end = std::uint32_t(std::min<std::uint64_t>(run.shown_end, slice.end));
+            run.kind = RunKind::Text;
+            run.format &= std::uint16_t(~format::Image);
+        }
         if (run.shown_start > cursor) {
             builder.append(std::string_view(shown).substr(cursor, run.shown_start - cursor),
                            rel(cursor), style.keep_tabs);
@@ -646,8 +659,10 @@ std::unique_ptr<LaidBlock> layout_item(const LayoutRequest& req) {
             if (level < 2)
                 extra_bottom = m.text_px * 0.3f;
         }
+        const ShownRange range = item_range(doc, *req.items, req.index);
+        out->shown = range;
         TextBox box =
-            build_runs_box(doc, block.shown, doc.runs(block), style, req, out->has_inline_elements);
+            build_runs_box(doc, range, doc.runs(block), style, req, out->has_inline_elements);
         box.origin = QPointF(out->content_x, top);
         const float h = lay_lines(box, out->content_width,
                                   float(style.font.pixelSize()) * style.line_factor, true);

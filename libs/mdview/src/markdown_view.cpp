@@ -260,7 +260,8 @@ struct MarkdownView::Impl {
         const ViewMetrics& vm = m();
         std::vector<float> estimates(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            estimates[i] = vm.estimate(items[i], *document, column_width);
+            estimates[i] =
+                vm.estimate(items[i], *document, item_range(*document, items, i), column_width);
         }
         heights.assign(std::move(estimates));
         measured.assign(items.size(), 0);

@@ -45,7 +45,48 @@ std::uint16_t saturate(std::uint32_t v) {
     return std::uint16_t(std::min<std::uint32_t>(v, 0xFFFF));
 }
 
+void push_pieces(const Document& document, const Block& block, Item item,
+                 std::vector<Item>& items) {
+    const std::string_view text = document.shown(block.shown);
+    const auto size = std::uint32_t(text.size());
+    std::uint32_t start = 0;
+    while (start < size) {
+        std::uint32_t end = std::min(size, start + kParagraphPieceBytes);
+        if (end < size) {
+            // Prefer the last space of the piece; else cut between two UTF-8 characters.
+            std::uint32_t cut = end;
+            while (cut > start + kParagraphPieceBytes / 2 && text[cut - 1] != ' ')
+                --cut;
+            if (text[cut - 1] == ' ') {
+                end = cut;
+            } else {
+                while (end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                    --end;
+            }
+        }
+        item.offset = start;
+        items.push_back(item);
+        item.gap = Gap::None;
+        item.row += 1;
+        item.scan_from = item.block;
+        start = end;
+    }
+}
+
 } // namespace
+
+ShownRange item_range(const Document& document, const std::vector<Item>& items, std::size_t index) {
+    const Item& item = items[index];
+    const ShownRange whole = document.blocks()[item.block].shown;
+    if (item.kind != ItemKind::Text ||
+        (item.offset == 0 && (index + 1 >= items.size() || items[index + 1].block != item.block))) {
+        return whole;
+    }
+    const std::uint64_t end = index + 1 < items.size() && items[index + 1].block == item.block
+                                  ? whole.start + items[index + 1].offset
+                                  : whole.end;
+    return {whole.start + item.offset, end};
+}
 
 std::vector<Item> build_items(const Document& document) {
     const auto blocks = document.blocks();
@@ -137,6 +178,9 @@ std::vector<Item> build_items(const Document& document) {
                 }
                 items.push_back(row_item);
             }
+        } else if (item.kind == ItemKind::Text &&
+                   block.shown.end - block.shown.start > kParagraphPieceBytes) {
+            push_pieces(document, block, item, items);
         } else {
             items.push_back(item);
         }

@@ -53,10 +53,11 @@ float ViewMetrics::indent(const Item& item, float width) const {
     return std::min(wanted, limit);
 }
 
-float ViewMetrics::estimate(const Item& item, const Document& document, float width) const {
+float ViewMetrics::estimate(const Item& item, const Document& document, ShownRange range,
+                            float width) const {
     const Block& block = document.blocks()[item.block];
     const float content = std::max(text_px * 4, width - indent(item, width));
-    const auto bytes = float(block.shown.end - block.shown.start);
+    const auto bytes = float(range.end - range.start);
     const float g = gap(item.gap);
     switch (item.kind) {
     case ItemKind::Heading: {

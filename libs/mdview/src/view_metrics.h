@@ -35,7 +35,7 @@ struct ViewMetrics {
     float gap(Gap gap) const;
     float body_line() const { return text_px * line_factor; }
     // The estimated height of an item laid out in `width` px (used until it is measured).
-    float estimate(const Item& item, const Document& document, float width) const;
+    float estimate(const Item& item, const Document& document, ShownRange range, float width) const;
     // Left indent of an item's content, capped so that some width stays for the text.
     float indent(const Item& item, float width) const;
 };

@@ -24,7 +24,8 @@ ViewConfig reader_config() {
 }
 
 // A view laid out and painted once at a fixed size.
-std::unique_ptr<MarkdownView> painted_view(const std::string& text, ViewConfig config = reader_config(),
+std::unique_ptr<MarkdownView> painted_view(const std::string& text,
+                                           ViewConfig config = reader_config(),
                                            QSize size = QSize(800, 600)) {
     auto view = std::make_unique<MarkdownView>(text);
     view->configure(std::move(config));
@@ -36,23 +37,27 @@ std::unique_ptr<MarkdownView> painted_view(const std::string& text, ViewConfig c
 ShownRange find_shown(const MarkdownView& view, std::string_view needle, std::size_t from = 0) {
     const auto shown = view.snapshot().shown_text();
     const std::size_t at = shown.find(needle, from);
-    if (at == std::string_view::npos) return {};
+    if (at == std::string_view::npos)
+        return {};
     return {at, at + needle.size()};
 }
 
 QPoint centre_of(const MarkdownView& view, ShownRange range) {
     // The caret rectangle of the range's start, moved half a character inwards.
     const auto rect = view.range_rect(range);
-    if (!rect) return {-1, -1};
+    if (!rect)
+        return {-1, -1};
     return QPoint(int(rect->left() + 3), int(rect->center().y()));
 }
 
 std::string long_document(int paragraphs) {
     std::string text;
     for (int i = 0; i < paragraphs; ++i) {
-        if (i % 10 == 0) text += "## Section " + std::to_string(i) + "\n\n";
-        text += "Paragraph " + std::to_string(i) +
-                " with enough words to wrap over a line or two of the column at the usual size.\n\n";
+        if (i % 10 == 0)
+            text += "## Section " + std::to_string(i) + "\n\n";
+        text +=
+            "Paragraph " + std::to_string(i) +
+            " with enough words to wrap over a line or two of the column at the usual size.\n\n";
     }
     return text;
 }
@@ -100,6 +105,8 @@ void ViewInterfaces::snapshot_identity_changes_with_the_shown_document() {
     QVERIFY(!(other.snapshot().id() == second.id()));
 
     QSignalSpy changed(&view, &MarkdownView::changed);
+    QVERIFY(changed.wait(1000)); // the notification of the last change
+    changed.clear();
     view.set_text("# Title\n\nOther");
     QVERIFY(!changed.wait(50));
     view.set_text("changed again");
@@ -109,13 +116,20 @@ void ViewInterfaces::snapshot_identity_changes_with_the_shown_document() {
 void ViewInterfaces::mapping_and_hit_test_round_trip_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("word");
-    QTest::newRow("paragraph") << "Intro line.\n\nHello *brave* world" << "brave";
-    QTest::newRow("heading") << "# Big title\n\ntext" << "title";
-    QTest::newRow("nested list") << "- one\n  - two\n    - three\n" << "three";
-    QTest::newRow("quote") << "> quoted words here\n" << "words";
-    QTest::newRow("table cell") << "| a | b |\n|---|---|\n| left | right |\n" << "right";
-    QTest::newRow("code line") << "```\nfirst\nsecond line\n```\n" << "second";
-    QTest::newRow("cjk") << "中文混排 mixed 文字\n" << "mixed";
+    QTest::newRow("paragraph") << "Intro line.\n\nHello *brave* world"
+                               << "brave";
+    QTest::newRow("heading") << "# Big title\n\ntext"
+                             << "title";
+    QTest::newRow("nested list") << "- one\n  - two\n    - three\n"
+                                 << "three";
+    QTest::newRow("quote") << "> quoted words here\n"
+                           << "words";
+    QTest::newRow("table cell") << "| a | b |\n|---|---|\n| left | right |\n"
+                                << "right";
+    QTest::newRow("code line") << "```\nfirst\nsecond line\n```\n"
+                               << "second";
+    QTest::newRow("cjk") << "中文混排 mixed 文字\n"
+                         << "mixed";
 }
 
 void ViewInterfaces::mapping_and_hit_test_round_trip() {
@@ -155,7 +169,7 @@ void ViewInterfaces::hit_test_is_empty_before_the_first_layout() {
 }
 
 void ViewInterfaces::highlights_are_validated_and_notify() {
-    auto view = painted_view(long_document(300));
+    auto view = painted_view(long_document(1000));
     QSignalSpy changed(view.get(), &MarkdownView::changed);
     QVERIFY(changed.wait(1000)); // the new document
     changed.clear();
@@ -167,7 +181,8 @@ void ViewInterfaces::highlights_are_validated_and_notify() {
 
     // Many highlights, given out of order, are stored and painted.
     std::vector<Highlight> many;
-    for (std::uint64_t at = 0; at + 4 < size; at += 7) many.push_back({{at, at + 3}, Qt::yellow});
+    for (std::uint64_t at = 0; at + 4 < size; at += 7)
+        many.push_back({{at, at + 3}, Qt::yellow});
     std::reverse(many.begin(), many.end());
     QVERIFY(many.size() > 10000);
     QVERIFY(view->set_highlights(std::move(many)).ok());
@@ -242,7 +257,8 @@ void ViewInterfaces::selection_copies_the_shown_text() {
     view->select_all();
     QCOMPARE(view->selected_text(), std::string("First para graph.\nSecond paragraph here."));
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), QString("First para graph.\nSecond paragraph here."));
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString("First para graph.\nSecond paragraph here."));
 
     const QPoint word = centre_of(*view, find_shown(*view, "paragraph here"));
     QTest::mouseDClick(view.get(), Qt::LeftButton, {}, word);
@@ -262,7 +278,8 @@ void ViewInterfaces::selection_copies_the_shown_text() {
     QCOMPARE(view->selected_text(), std::string("para graph.\nSecond paragraph "));
     const auto end = view->range_rect(find_shown(*view, "."));
     QVERIFY(end.has_value());
-    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(int(end->left()), int(end->center().y())));
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(int(end->left()), int(end->center().y())));
     QCOMPARE(view->selected_text(), std::string("para graph"));
 
     view->clear_selection();
@@ -272,7 +289,9 @@ void ViewInterfaces::selection_copies_the_shown_text() {
 void ViewInterfaces::link_click_reports_target_and_buttons() {
     std::vector<std::pair<std::string, LinkClick>> clicks;
     ViewConfig config = reader_config();
-    config.on_link = [&](const std::string& target, LinkClick click) { clicks.emplace_back(target, click); };
+    config.on_link = [&](const std::string& target, LinkClick click) {
+        clicks.emplace_back(target, click);
+    };
     auto view = painted_view("See [the docs](docs/a%20b.md \"Title\") now.", config);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -317,10 +336,12 @@ void ViewInterfaces::block_plugin_replaces_the_block_and_receives_clicks() {
         PluginRegistry& registry = config.mutable_registry();
         registry.block_matchers.push_back([&](const ParsedNode& node) -> std::optional<CustomNode> {
             offered.push_back(node);
-            if (node.kind != NodeKind::CodeBlock || node.lang != "demo") return std::nullopt;
+            if (node.kind != NodeKind::CodeBlock || node.lang != "demo")
+                return std::nullopt;
             return CustomNode{"demo", std::make_shared<const std::any>(node.value), node.value};
         });
-        registry.block_renderers["demo"] = [&](const CustomNode& node, const BlockRenderContext& context) {
+        registry.block_renderers["demo"] = [&](const CustomNode& node,
+                                               const BlockRenderContext& context) {
             auto box = ui::make_box();
             box->height = 120;
             box->background = QColor(Qt::red);
@@ -333,7 +354,8 @@ void ViewInterfaces::block_plugin_replaces_the_block_and_receives_clicks() {
         };
         return config;
     };
-    auto view = painted_view("```demo\ngraph\n```\n\n```other\nx\n```\n\n$$\nE=mc^2\n$$\n\nafter", make_config());
+    auto view = painted_view("```demo\ngraph\n```\n\n```other\nx\n```\n\n$$\nE=mc^2\n$$\n\nafter",
+                             make_config());
     QCOMPARE(offered.size(), std::size_t(3));
     QCOMPARE(int(offered[0].kind), int(NodeKind::CodeBlock));
     QCOMPARE(offered[0].value, std::string("graph"));
@@ -345,7 +367,8 @@ void ViewInterfaces::block_plugin_replaces_the_block_and_receives_clicks() {
     const auto block = view->range_rect(find_shown(*view, "graph"));
     QVERIFY(block.has_value());
     QVERIFY(block->height() >= 119);
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(block->left() + 20), int(block->top() + 60)));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      QPoint(int(block->left() + 20), int(block->top() + 60)));
     QCOMPARE(clicks, 1);
 
     // A new registry every frame (as the program builds it) renders again but matches once.
@@ -361,13 +384,15 @@ void ViewInterfaces::inline_plugin_handles_or_declines() {
     ViewConfig config = reader_config();
     PluginRegistry& registry = config.mutable_registry();
     registry.inline_matchers.push_back([](const ParsedNode& node) -> std::optional<CustomNode> {
-        if (node.kind != NodeKind::InlineMath) return std::nullopt;
+        if (node.kind != NodeKind::InlineMath)
+            return std::nullopt;
         return CustomNode{"math", std::make_shared<const std::any>(node.value), node.value};
     });
-    registry.inline_renderers["math"] = [&](const CustomNode& node,
-                                            const InlineContext& context) -> std::optional<InlineElement> {
+    registry.inline_renderers["math"] =
+        [&](const CustomNode& node, const InlineContext& context) -> std::optional<InlineElement> {
         sizes.push_back(context.font_size_px);
-        if (node.plain_text == "bad") return std::nullopt;
+        if (node.plain_text == "bad")
+            return std::nullopt;
         auto box = ui::make_box();
         box->width = 40;
         box->height = 30;
@@ -382,7 +407,8 @@ void ViewInterfaces::inline_plugin_handles_or_declines() {
 
     const auto formula = view->range_rect(find_shown(*view, "x+y"));
     QVERIFY(formula.has_value());
-    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(int(formula->left() + 20), int(formula->center().y())));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      QPoint(int(formula->left() + 20), int(formula->center().y())));
     QCOMPARE(clicks, 1);
 
     // The declined formula is shown as its text: a double click selects it as a word.
@@ -410,7 +436,8 @@ void ViewInterfaces::pathological_documents_paint() {
         std::string(10000, '>') + " deep\n",
         [] {
             std::string s;
-            for (int i = 0; i < 2000; ++i) s += std::string(std::size_t(i) * 2, ' ') + "- item\n";
+            for (int i = 0; i < 2000; ++i)
+                s += std::string(std::size_t(i) * 2, ' ') + "- item\n";
             return s;
         }(),
         [] {
