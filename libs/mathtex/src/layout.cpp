@@ -243,8 +243,13 @@ Atom Engine::node(const Node& n, MathStyle style) {
         break;
     case NodeKind::Phantom: {
         LBox inner = list(n.lists[0], style);
-        if (!(n.flags & 4u))
+        if (!(n.flags & kDrawPhantom))
             inner.items.clear();
+        const float shift = (n.flags & kLapLeft)     ? -inner.width
+                            : (n.flags & kLapCenter) ? -inner.width / 2
+                                                     : 0.0f;
+        for (Item& item : inner.items)
+            item.x += shift;
         if (!(n.flags & kKeepWidth))
             inner.width = 0;
         if (!(n.flags & kKeepHeight))

@@ -493,6 +493,13 @@ LBox Engine::boxed(const Node& n, MathStyle style) {
     box.height = body.height + pad + t;
     box.depth = body.depth + pad + t;
     const float total = box.height + box.depth;
+    if (n.flags & kFilledBox) {
+        Item fill = rule(0, -box.depth, box.width, total);
+        fill.color = kExplicitColor | n.rgb;
+        box.items.push_back(fill);
+        box.add(std::move(body), pad + t, 0);
+        return box;
+    }
     box.items.push_back(rule(0, -box.depth, box.width, t));
     box.items.push_back(rule(0, box.height - t, box.width, t));
     box.items.push_back(rule(0, -box.depth, t, total));

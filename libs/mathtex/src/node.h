@@ -44,7 +44,10 @@ constexpr std::uint32_t kFracNoBar = 1, kFracDisplay = 2, kFracText = 4, kFracCo
 // Flags of Accent and OverUnder nodes.
 constexpr std::uint32_t kAccentWide = 1, kAccentStretchy = 2, kUnder = 4;
 // Flags of Phantom nodes: which extents are kept.
-constexpr std::uint32_t kKeepWidth = 1, kKeepHeight = 2;
+constexpr std::uint32_t kKeepWidth = 1, kKeepHeight = 2, kDrawPhantom = 4, kLapLeft = 8,
+                        kLapCenter = 16;
+// Flag of Boxed nodes: a filled background (rgb) instead of a frame.
+constexpr std::uint32_t kFilledBox = 1;
 // Flag of the prime characters that ' puts into a superscript.
 constexpr std::uint32_t kPrime = 1;
 // Flags of Stack nodes.

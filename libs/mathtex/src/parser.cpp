@@ -72,8 +72,33 @@ public:
         try {
             auto root = std::make_shared<Node>(make(NodeKind::Group, 0));
             root->lists.push_back(parse_list(Alphabet::MathDefault, Until::Any));
-            const Token t = in_.peek();
-            check_expander();
+            Token t = peek();
+            if (t.is_command("\\") || t.is_command("newline")) {
+                // Line breaks outside an environment stack the lines centred, as gathered does.
+                auto layout = std::make_shared<ArrayLayout>();
+                layout->columns = {ColumnAlign::Center};
+                layout->cell_style = ScriptStyle::Display;
+                layout->jot_em = 0.3f;
+                std::vector<NodeList> lines;
+                lines.push_back(std::move(root->lists[0]));
+                while (t.is_command("\\") || t.is_command("newline")) {
+                    next();
+                    lines.push_back(parse_list(Alphabet::MathDefault, Until::Any));
+                    t = peek();
+                }
+                if (lines.size() > 1 && lines.back().empty())
+                    lines.pop_back();
+                Node array = make(NodeKind::Array, 0);
+                layout->rows = static_cast<std::uint32_t>(lines.size());
+                layout->cols = 1;
+                layout->hlines.assign(lines.size() + 1, 0);
+                layout->row_gaps_em.assign(lines.size(), 0);
+                layout->rules.assign(2, 0);
+                array.lists = std::move(lines);
+                array.array = std::move(layout);
+                root->lists[0].clear();
+                root->lists[0].push_back(std::move(array));
+            }
             if (t.kind != TokenKind::End)
                 fail_at_stop(t);
             return Formula(std::move(root));
@@ -165,7 +190,7 @@ private:
             return until == Until::Bracket && t.ch == ']';
         case TokenKind::Command:
             return t.name == "right" || t.name == "middle" || t.name == "end" || t.name == "\\" ||
-                   t.name == "cr";
+                   t.name == "cr" || t.name == "newline";
         default:
             return false;
         }
@@ -762,9 +787,9 @@ private:
             return Alphabet::Roman;
         if (name == "mathit" || name == "mathnormal")
             return name == "mathit" ? Alphabet::Italic : Alphabet::MathDefault;
-        if (name == "mathbf")
+        if (name == "mathbf" || name == "bold")
             return Alphabet::Bold;
-        if (name == "boldsymbol" || name == "bm" || name == "mathbfit")
+        if (name == "boldsymbol" || name == "bm" || name == "mathbfit" || name == "pmb")
             return Alphabet::BoldItalic;
         if (name == "mathsf")
             return Alphabet::SansSerif;
@@ -772,9 +797,9 @@ private:
             return Alphabet::Monospace;
         if (name == "mathcal" || name == "mathscr")
             return Alphabet::Script;
-        if (name == "mathbb")
+        if (name == "mathbb" || name == "Bbb")
             return Alphabet::DoubleStruck;
-        if (name == "mathfrak")
+        if (name == "mathfrak" || name == "frak")
             return Alphabet::Fraktur;
         return std::nullopt;
     }
@@ -1006,6 +1031,52 @@ private:
             node.lists.push_back(parse_argument(font));
             return node;
         }
+        if (name == "implies" || name == "impliedby" || name == "iff") {
+            // These bring their own thick spaces on top of a relation's.
+            NodeList list;
+            list.push_back(make_space(5, true, at));
+            list.push_back(make_char(name == "implies" ? 0x27F9
+                                     : name == "iff"   ? 0x27FA
+                                                       : 0x27F8,
+                                     AtomClass::Rel, at));
+            list.push_back(make_space(5, true, at));
+            return group_of(std::move(list), at, AtomClass::Rel);
+        }
+        if (name == "tag") {
+            bool bare = false;
+            if (peek().is_char('*')) {
+                next();
+                bare = true;
+            }
+            NodeList list;
+            list.push_back(make_space(2, false, at));
+            NodeList label = parse_text(Alphabet::Roman, at);
+            if (!bare)
+                list.push_back(make_char('(', AtomClass::Ord, at));
+            list.push_back(group_of(std::move(label), at));
+            if (!bare)
+                list.push_back(make_char(')', AtomClass::Ord, at));
+            return group_of(std::move(list), at);
+        }
+        if (name == "rlap" || name == "llap" || name == "clap" || name == "mathrlap" ||
+            name == "mathllap" || name == "mathclap") {
+            Node node = make(NodeKind::Phantom, at);
+            const char kind = name.starts_with("math") ? name[4] : name[0];
+            node.flags = kKeepHeight | kDrawPhantom |
+                         (kind == 'l'   ? kLapLeft
+                          : kind == 'c' ? kLapCenter
+                                        : 0u);
+            node.lists.push_back(name.starts_with("math") ? parse_argument(font)
+                                                          : parse_text(Alphabet::Roman, at));
+            return node;
+        }
+        if (name == "colorbox") {
+            Node node = make(NodeKind::Boxed, at);
+            node.rgb = read_color();
+            node.flags = kFilledBox;
+            node.lists.push_back(parse_text(Alphabet::Roman, at));
+            return node;
+        }
         if (name == "boxed" || name == "fbox") {
             Node node = make(NodeKind::Boxed, at);
             node.lists.push_back(name == "fbox" ? parse_text(Alphabet::Roman, at)
@@ -1023,7 +1094,7 @@ private:
             node.flags = name == "phantom"    ? (kKeepWidth | kKeepHeight)
                          : name == "hphantom" ? kKeepWidth
                          : name == "vphantom" ? kKeepHeight
-                                              : (kKeepWidth | 4u);
+                                              : (kKeepWidth | kDrawPhantom);
             node.lists.push_back(parse_argument(font));
             return node;
         }
@@ -1155,6 +1226,18 @@ private:
                 if (base == "darray")
                     layout->cell_style = ScriptStyle::Display;
             }
+        } else if (base == "equation" || base == "displaymath") {
+            NodeList body = parse_list(font, Until::Any);
+            const Token end = peek();
+            if (!end.is_command("end"))
+                fail(end.kind == TokenKind::End ? "missing \\end{" + name + "}"
+                                                : "unexpected input",
+                     end.kind == TokenKind::End ? begin.position : end.position);
+            next();
+            const std::size_t end_position = peek_skipping_spaces().position;
+            if (read_string_argument() != name)
+                fail("\\begin{" + name + "} ended by another \\end", end_position);
+            return group_of(std::move(body), begin.position);
         } else {
             fail("unknown environment '" + name + "'", name_position);
         }

@@ -437,9 +437,8 @@ constexpr SymbolEntry kSymbols[] = {
     {"dashrightarrow", 0x21E2, R},
     {"dashleftarrow", 0x21E0, R},
     {"mapsfrom", 0x21A4, R},
-    {"implies", 0x27F9, R},
-    {"impliedby", 0x27F8, R},
-    {"iff", 0x27FA, R},
+    {"lt", '<', R},
+    {"gt", '>', R},
 };
 
 struct BigOpEntry {
@@ -538,8 +537,6 @@ constexpr DelimEntry kDelimiters[] = {
     {"lrcorner", 0x231F},
     {"llbracket", 0x27E6},
     {"rrbracket", 0x27E7},
-    {"lt", 0x27E8},
-    {"gt", 0x27E9},
     {"mid", 0x2223},
     {"vvert", 0x2980},
 };

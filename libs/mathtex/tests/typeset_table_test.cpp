@@ -59,6 +59,11 @@ const char* const kMustTypeset[] = {
     "\\def\\R{\\mathbb{R}} x \\in \\R",
     "\\newcommand{\\norm}[1]{\\left\\| #1 \\right\\|} \\norm{v}",
     "\\def\\pair#1#2{(#1, #2)} \\pair{a}{b}",
+    "a = b \\\\ c = d \\newline e",
+    "A \\implies B \\iff C \\impliedby D \\quad a \\lt b \\gt c",
+    "\\mathrlap{x}y \\mathllap{x}y \\mathclap{x}y \\rlap{text}",
+    "\\colorbox{yellow}{note} \\Bbb{R} \\pmb{x}",
+    "\\begin{equation} x = 1 \\tag{1} \\end{equation}",
     "",
 };
 
@@ -95,7 +100,6 @@ const Failure kMustFail[] = {
     {"\\left x \\right)", 6, "delimiter"},
     {"\\foo", 0, "unknown command \\foo"},
     {"a & b", 2, "'&'"},
-    {"a \\\\ b", 2, "environment"},
     {"\\begin{foo} x \\end{foo}", 6, "unknown environment"},
     {"\\begin{matrix} a \\end{pmatrix}", 21, "ended by"},
     {"\\begin{matrix} a", 0, "missing \\end{matrix}"},
