@@ -102,7 +102,8 @@ std::uint64_t count_units(std::string_view line) {
             inside_word = ((words >> (ascii - 1)) & 1u) != 0;
         }
         p += ascii;
-        if (ascii < 16) {
+        // A run of other characters (CJK text) is read on its own before the next block.
+        while (p < end && *p >= 0x80) {
             p = count_character(p, end, units, inside_word);
         }
     }
