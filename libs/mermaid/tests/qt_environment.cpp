@@ -27,3 +27,16 @@ private:
     testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace
+
+// Graphviz, fontconfig and Qt keep allocations for the life of the process (and Graphviz
+// loses a few bytes per layout); only leaks of our own code should fail a test.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgvc.so\n"
+           "leak:libcgraph.so\n"
+           "leak:libcdt.so\n"
+           "leak:libgvplugin\n"
+           "leak:libfontconfig.so\n"
+           "leak:libQt6Core.so\n"
+           "leak:libQt6Gui.so\n"
+           "leak:libglib-2.0.so\n";
+}
