@@ -69,17 +69,19 @@ LBox Engine::array(const Node& n, MathStyle style) {
     std::vector<float> column_x(cols, 0);
     float x = 0;
     std::vector<float> rule_x;
+    // A rule at an outer edge sits on the edge, with the column's padding inside it; a rule
+    // between columns sits in the middle of their gap.
     for (std::uint32_t c = 0; c < cols; ++c) {
         const float gap = gap_before(c);
         if (c < a.rules.size() && a.rules[c])
-            rule_x.push_back(x + gap / 2);
+            rule_x.push_back(c == 0 ? kArrayRuleEm * em_px / 2 : x + gap / 2);
         x += gap;
         column_x[c] = x;
         x += widths[c];
     }
     x += a.outer_gap_em * em_px;
     if (cols < a.rules.size() && a.rules[cols])
-        rule_x.push_back(x - a.outer_gap_em * em_px / 2);
+        rule_x.push_back(x - kArrayRuleEm * em_px / 2);
     const float total_width = x;
 
     // Row baselines, from the top of the array downwards (y up, top at 0).
@@ -104,9 +106,8 @@ LBox Engine::array(const Node& n, MathStyle style) {
     }
     const std::uint8_t last_lines = rows < a.hlines.size() ? a.hlines[rows] : 0;
     for (std::uint8_t i = 0; i < last_lines; ++i) {
-        y -= rule_t;
+        y -= i == 0 ? rule_t : 2 * rule_t;
         hline_y.push_back(y);
-        y -= rule_t;
     }
     const float total_height = -y;
 
