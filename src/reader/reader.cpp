@@ -206,13 +206,22 @@ std::shared_ptr<Reader> Reader::create(ReaderWindow& window,
     w.outline_list = new ui::ListView("outline", w.sidebar);
     w.outline_list->set_vertical_padding_px(ui::rem_px(0.25f), ui::rem_px(0.25f));
     w.outline_list->set_text_size_rem(0.875f);
-    w.no_headings = new QLabel(w.sidebar);
+    w.no_headings_box = new QWidget(w.sidebar);
+    auto* no_headings = new QVBoxLayout(w.no_headings_box);
+    no_headings->setContentsMargins(rem(1), rem(1), rem(1), rem(1));
+    w.no_headings = new QLabel(w.no_headings_box);
     w.no_headings->setWordWrap(true);
     w.no_headings->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    w.no_headings->setContentsMargins(rem(1), rem(1), rem(1), rem(1));
+    {
+        QFont font = w.no_headings->font();
+        font.setPixelSize(rem(0.875f));
+        w.no_headings->setFont(font);
+    }
+    no_headings->addWidget(w.no_headings);
+    no_headings->addStretch(1);
     sidebar->addWidget(w.outline_header);
     sidebar->addWidget(w.outline_list, 1);
-    sidebar->addWidget(w.no_headings, 1);
+    sidebar->addWidget(w.no_headings_box, 1);
     w.main->add_panel(w.sidebar, {kSidebarWidth, kSidebarMinWidth, kSidebarMaxWidth, true, true});
 
     auto* document_area = new QWidget(nullptr);

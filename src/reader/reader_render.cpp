@@ -136,7 +136,12 @@ void Reader::render() {
     set_elided_text(w.outline_header, text(TextKey::OutlineHeader));
     set_label_text(w.no_headings, text(TextKey::NoHeadings));
     w.outline_list->setVisible(!outline.empty());
-    w.no_headings->setVisible(outline.empty());
+    w.no_headings_box->setVisible(outline.empty());
+    {
+        QPalette palette = w.no_headings->palette();
+        palette.setColor(QPalette::WindowText, ui::theme().color(ui::ColorName::MutedForeground));
+        w.no_headings->setPalette(palette);
+    }
     if (w.outline_version != outline_version) {
         std::vector<ui::ListItem> rows;
         rows.reserve(outline.size());

@@ -79,6 +79,7 @@ struct ReaderWidgets {
     QWidget* sidebar = nullptr;
     ui::ElidedLabel* outline_header = nullptr;
     ui::ListView* outline_list = nullptr;
+    QWidget* no_headings_box = nullptr;
     QLabel* no_headings = nullptr;
     QStackedLayout* document_pages = nullptr;
     QWidget* editor_page = nullptr;
