@@ -13,6 +13,8 @@ namespace ui {
 namespace {
 
 constexpr std::size_t kDefaultCacheBudget = std::size_t(128) << 20;
+// paint_svg renders at most this many pixels (64 MiB) for one picture.
+constexpr std::int64_t kMaxPaintPixels = std::int64_t(16) << 20;
 // Parsed documents are kept separately from pixmaps: a picture drawn at several sizes
 // (zooming) parses once.
 constexpr std::size_t kRendererCacheEntries = 64;
@@ -229,11 +231,18 @@ void paint_svg(QPainter& painter, const SvgImage& image, const QRectF& target,
                                                : 1.0;
     const qreal scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
     const qreal pixels_per_px = ratio * (scale > 0 ? scale : 1.0);
-    const QSize device_size(
-        std::clamp(static_cast<int>(std::lround(target.width() * pixels_per_px)), 1,
-                   kMaxRasterSide),
-        std::clamp(static_cast<int>(std::lround(target.height() * pixels_per_px)), 1,
-                   kMaxRasterSide));
+    // A picture bigger than the paint budget is rendered smaller as a whole and stretched, so
+    // it still fits the cache and is not rendered again on every paint.
+    double w = target.width() * pixels_per_px;
+    double h = target.height() * pixels_per_px;
+    const double area = w * h;
+    if (area > double(kMaxPaintPixels)) {
+        const double shrink = std::sqrt(double(kMaxPaintPixels) / area);
+        w *= shrink;
+        h *= shrink;
+    }
+    const QSize device_size(std::clamp(static_cast<int>(std::lround(w)), 1, kMaxRasterSide),
+                            std::clamp(static_cast<int>(std::lround(h)), 1, kMaxRasterSide));
     const QPixmap pixmap = svg_pixmap(image, device_size, pixels_per_px, current_color);
     if (pixmap.isNull())
         return;

@@ -125,6 +125,23 @@ private slots:
         QCOMPARE(target.pixelColor(19, 10), QColor(Qt::white));
         QCOMPARE(target.pixelColor(20, 10), QColor(Qt::black));
     }
+
+    void huge_pictures_are_rendered_once_within_the_budget() {
+        ui::clear_svg_cache();
+        const ui::SvgImage image = ui::SvgImage::from_bytes(svg_of(6000, 6000));
+        QImage target(10, 10, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&target);
+        painter.setWorldTransform(QTransform::fromScale(2, 2)); // 12000 px a side on screen
+        const ui::SvgCacheStats before = ui::svg_cache_stats();
+        ui::paint_svg(painter, image, QRectF(0, 0, 6000, 6000), Qt::black);
+        ui::paint_svg(painter, image, QRectF(0, 0, 6000, 6000), Qt::black);
+        painter.end();
+        const ui::SvgCacheStats after = ui::svg_cache_stats();
+        QCOMPARE(after.misses - before.misses, std::uint64_t(1));
+        QCOMPARE(after.hits - before.hits, std::uint64_t(1));
+        QCOMPARE(after.entries, std::size_t(1));
+        QVERIFY(after.bytes <= (std::size_t(64) << 20) + 4096);
+    }
 };
 
 QTEST_MAIN(SvgImageTest)
