@@ -51,6 +51,8 @@ CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
     editor_->setMarginType(kLineNumberMargin, QsciScintilla::NumberMargin);
     editor_->setMarginLineNumbers(kLineNumberMargin, true);
     editor_->setMarginWidth(1, 0);
+    editor_->SendScintilla(QsciScintilla::SCI_SETMARGINLEFT, 0UL,
+                           static_cast<long>(std::lround(rem_px(0.5F))));
     editor_->setMarginWidth(2, 0);
     editor_->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
     editor_->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
@@ -169,7 +171,9 @@ void CodeEditor::update_line_number_width() {
 
 void CodeEditor::apply_theme() {
     const Theme& colors = theme();
-    const QFont font = Theme::monospace_font(text_size_px_);
+    // QScintilla sizes its styles in points; a pixel-sized font would come out at its default.
+    QFont font = Theme::monospace_font(text_size_px_);
+    font.setPointSizeF(text_size_px_ * 72.0 / std::max(1, editor_->logicalDpiY()));
     const QColor background = colors.color(ColorName::Background);
     const QColor foreground = colors.color(ColorName::Foreground);
     if (lexer_ != nullptr) {

@@ -253,8 +253,13 @@ void Prompt::refresh_palette() {
 }
 
 void Prompt::paintEvent(QPaintEvent* /*event*/) {
+    // A hairline frame keeps the prompt apart from the window also where no window manager
+    // decorates it.
     QPainter painter(this);
     painter.fillRect(rect(), theme().color(ColorName::Background));
+    painter.setPen(theme().color(ColorName::Border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 Prompt* show_prompt(QWidget* window, PromptRequest request, PromptAnswer on_answer) {
