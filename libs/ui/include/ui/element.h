@@ -166,7 +166,8 @@ public:
     RasterPtr raster;
     QSizeF raster_size; // logical size a raster is shown at
 
-    // Layout. The size is the border box; measuring again at the same width reuses the layout.
+    // Layout. The size is the border box. Every call lays the tree out afresh (fields may have
+    // changed since), so hosts measure once per width change and keep the result.
     QSizeF measure(float available_width);
     QSizeF size() const { return size_; }
 
