@@ -138,13 +138,25 @@ Token Expander::raw() {
 }
 
 Token Expander::next_unexpanded() {
+    if (has_peeked_) {
+        has_peeked_ = false;
+        return peeked_;
+    }
     return raw();
 }
 
 Token Expander::next() {
+    if (has_peeked_) {
+        has_peeked_ = false;
+        return peeked_;
+    }
+    return expanded();
+}
+
+Token Expander::expanded() {
     for (;;) {
         Token token = raw();
-        if (token.kind != TokenKind::Command || error_)
+        if (token.kind != TokenKind::Command || error_ || macros_.empty())
             return error_ ? Token{TokenKind::End, 0, {}, token.position} : token;
         auto it = macros_.find(token.name);
         if (it == macros_.end())
@@ -156,9 +168,11 @@ Token Expander::next() {
 }
 
 Token Expander::peek() {
-    Token token = next();
-    pending_.push_back(token);
-    return token;
+    if (!has_peeked_) {
+        peeked_ = expanded();
+        has_peeked_ = true;
+    }
+    return peeked_;
 }
 
 bool Expander::read_argument(std::vector<Token>& out) {

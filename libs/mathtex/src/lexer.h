@@ -63,7 +63,13 @@ public:
     Token next();            // the next token, expanded
     Token peek();            // without taking it
     Token next_unexpanded(); // macro names come back as they are
-    void push_back(const Token& token) { pending_.push_back(token); }
+    void push_back(const Token& token) {
+        if (has_peeked_) {
+            pending_.push_back(peeked_);
+            has_peeked_ = false;
+        }
+        pending_.push_back(token);
+    }
 
     void define(std::string_view name, Macro macro) { macros_[name] = std::move(macro); }
     bool defined(std::string_view name) const { return macros_.count(name) != 0; }
@@ -76,11 +82,14 @@ public:
 
 private:
     Token raw();
+    Token expanded();
     bool expand(const Token& token, const Macro& macro);
     bool read_argument(std::vector<Token>& out);
 
     Lexer lexer_;
     std::vector<Token> pending_; // in reverse order: back() comes next
+    Token peeked_;               // the parser looks ahead one token at a time, often twice
+    bool has_peeked_ = false;
     std::unordered_map<std::string_view, Macro> macros_;
     int expansions_ = 0;
     std::optional<Error> error_;
