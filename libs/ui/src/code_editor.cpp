@@ -8,6 +8,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +21,28 @@ namespace {
 
 constexpr int kLineNumberMargin = 0;
 constexpr int kCaretPeriodMs = 530;
+
+constexpr const char* kPlainAccessibleProperty = "velloq_plain_accessible";
+
+// QScintilla's own accessibility interface, once created (Qt creates it even with no screen
+// reader running), counts the characters from the start of the text on every caret move: a
+// keystroke near the end of a 32 MiB document then costs a fifth of a second. While no
+// assistive technology is active our editors get Qt's generic widget interface instead.
+QAccessibleInterface* plain_editor_accessible(const QString& /*class_name*/, QObject* object) {
+    if (object == nullptr || QAccessible::isActive() || !object->isWidgetType() ||
+        !object->property(kPlainAccessibleProperty).toBool()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+void install_plain_editor_accessible() {
+    static const bool installed = [] {
+        QAccessible::installFactory(plain_editor_accessible);
+        return true;
+    }();
+    (void)installed;
+}
 
 int digits(long value) {
     int count = 1;
@@ -35,6 +59,8 @@ CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
     : QWidget(parent)
     , editor_(new QsciScintilla(this)) {
     setObjectName(QStringLiteral("code-editor"));
+    install_plain_editor_accessible();
+    editor_->setProperty(kPlainAccessibleProperty, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(editor_);
@@ -69,7 +95,7 @@ CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
 
     // QScintilla answers every insertion and deletion it is told about with an accessibility
     // event whose character offset it counts from the start of the text, which makes each
-    // keystroke near the end of a 32 MiB document cost most of a second. So the editor asks
+    // keystroke near the end of a 32 MiB document cost half a second. So the editor asks
     // only for the "about to change" notifications, which nothing else in QScintilla handles,
     // and reports the change on the next event-loop turn, once the text has changed.
     editor_->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK,
