@@ -109,14 +109,17 @@ int check_watch() {
     return expect(0, true, 1) && expect(1, false, 2) ? 0 : 1;
 }
 
-// Shows the dialog and prints the chosen path (or "(none)") and whether the working folder
-// stayed where it was.
-int show_dialog() {
+// Shows the dialog, in English or in Chinese, and prints the chosen path (or "(none)") and
+// whether the working folder stayed where it was.
+int show_dialog(bool chinese) {
     wchar_t before[MAX_PATH] = {};
     wchar_t after[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, before);
-    const auto path =
-        platform::show_open_file_dialog({"Open a Markdown file", "Markdown files", "All files"});
+    const platform::OpenFileDialogTexts english{"Open a Markdown file", "Markdown files",
+                                                "All files"};
+    const platform::OpenFileDialogTexts chinese_texts{"打开 Markdown 文件", "Markdown 文件",
+                                                      "所有文件"};
+    const auto path = platform::show_open_file_dialog(chinese ? chinese_texts : english);
     GetCurrentDirectoryW(MAX_PATH, after);
     std::printf("%s\n", path ? path->string().c_str() : "(none)");
     std::printf("working folder %s\n", std::wcscmp(before, after) == 0 ? "kept" : "changed");
@@ -127,7 +130,7 @@ int show_dialog() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::printf("usage: wine_check rules|start-language NAME|dark 0|1|watch|dialog\n");
+        std::printf("usage: wine_check rules|start-language NAME|dark 0|1|watch|dialog [zh]\n");
         return 2;
     }
     const char* command = argv[1];
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(command, "dialog") == 0) {
         // Needs a desktop: scripts/wine-check drives it under Xvfb with xdotool.
-        return show_dialog();
+        return show_dialog(std::strcmp(expected, "zh") == 0);
     }
     std::printf("unknown command %s\n", command);
     return 2;
