@@ -491,15 +491,17 @@ const Element* Element::hit_at(QPointF point) const {
 
 Element::PointerTarget Element::pointer_target(QPointF point) const {
     PointerTarget target;
-    target_into(point, target);
+    target_into(point, QPointF(0, 0), target);
     return target;
 }
 
-void Element::target_into(QPointF point, PointerTarget& target) const {
+void Element::target_into(QPointF point, QPointF origin, PointerTarget& target) const {
     if (!rect_at(QPointF(0, 0), size_).contains(point))
         return;
-    if (on_click)
+    if (on_click) {
         target.clickable = this;
+        target.clickable_rect = rect_at(origin, size_);
+    }
     if (cursor)
         target.cursor = cursor;
     if (!tooltip.empty())
@@ -508,13 +510,15 @@ void Element::target_into(QPointF point, PointerTarget& target) const {
     for (std::size_t i = overlays.size(); i-- > 0;) {
         if (overlays[i].element &&
             rect_at(overlay_positions_[i], overlays[i].element->size_).contains(point)) {
-            overlays[i].element->target_into(point - overlay_positions_[i], target);
+            overlays[i].element->target_into(point - overlay_positions_[i],
+                                             origin + overlay_positions_[i], target);
             return;
         }
     }
     for (std::size_t i = children.size(); i-- > 0;) {
         if (rect_at(child_positions_[i], children[i]->size_).contains(point)) {
-            children[i]->target_into(point - child_positions_[i], target);
+            children[i]->target_into(point - child_positions_[i], origin + child_positions_[i],
+                                     target);
             return;
         }
     }

@@ -27,6 +27,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -185,6 +186,7 @@ public:
     // badge with only a tooltip does not swallow its figure's click.
     struct PointerTarget {
         const Element* clickable = nullptr;
+        QRectF clickable_rect; // relative to this element's top-left corner
         std::optional<Qt::CursorShape> cursor;
         std::string tooltip;
     };
@@ -226,7 +228,7 @@ private:
     void paint_text(QPainter& painter, const QRectF& rect, const QColor& color,
                     bool underlined) const;
     const Element* hit_at(QPointF point) const;
-    void target_into(QPointF point, PointerTarget& target) const;
+    void target_into(QPointF point, QPointF origin, PointerTarget& target) const;
     void groups_into(QPointF point, std::vector<std::string>& groups) const;
     bool find_into(std::string_view id, QPointF origin, Found& found) const;
     void dump_into(std::string& out, QPointF origin, int depth) const;
@@ -263,5 +265,40 @@ signals:
     void repaint_requested();
 };
 ElementEvents& element_events();
+
+// A widget that shows one element tree, for places outside the Markdown view: it lays the
+// tree out at its width (its height follows), tracks the pointer for hover styles and group
+// hover, shows the cursor and tooltip of what lies under the pointer, and sends a left click
+// to the clickable element when press and release land on the same one.
+class ElementHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElementHost(QWidget* parent = nullptr);
+
+    void set_element(ElementPtr element);
+    const ElementPtr& element() const { return element_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void lay_out();
+    void pointer_moved(std::optional<QPointF> pointer);
+
+    ElementPtr element_;
+    std::optional<QPointF> pointer_;
+    const Element* pressed_ = nullptr;
+    int laid_out_width_ = -1;
+};
 
 } // namespace ui
