@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -102,14 +103,19 @@ private:
             QTextStream out(&file);
             out << "parent=" << arguments.value(0).toString() << "\n";
             out << "title=" << arguments.value(1).toString() << "\n";
+            // The real portal rejects options of another D-Bus type.
             const QDBusArgument filters = options.value("filters").value<QDBusArgument>();
+            const QDBusArgument current = options.value("current_filter").value<QDBusArgument>();
+            out << "signatures=" << filters.currentSignature() << " " << current.currentSignature()
+                << " " << QDBusMetaType::typeToSignature(options.value("multiple").metaType())
+                << " " << QDBusMetaType::typeToSignature(options.value("handle_token").metaType())
+                << "\n";
             filters.beginArray();
             while (!filters.atEnd()) {
                 out << "filter=" << read_filter(filters) << "\n";
             }
             filters.endArray();
-            out << "current_filter="
-                << read_filter(options.value("current_filter").value<QDBusArgument>()) << "\n";
+            out << "current_filter=" << read_filter(current) << "\n";
             out << "multiple=" << options.value("multiple").toBool() << "\n";
             out << "directory=" << options.value("directory").toBool() << "\n";
         }

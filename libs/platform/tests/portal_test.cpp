@@ -244,6 +244,7 @@ TEST_F(PortalTest, OpenFileSendsTextsAndFiltersAndReturnsTheChosenPath) {
     EXPECT_EQ(path->native(), "/home/u/\xE7\xAC\x94\xE8\xAE\xB0 one.md");
     EXPECT_EQ(recorded(), "parent=\n"
                           "title=打开 Markdown 文件\n"
+                          "signatures=a(sa(us)) (sa(us)) b s\n"
                           "filter=Markdown 文件|0:*.md|0:*.markdown\n"
                           "filter=所有文件|0:*\n"
                           "current_filter=Markdown 文件|0:*.md|0:*.markdown\n"
