@@ -145,7 +145,10 @@ int create_sibling(const fs::path& folder, const fs::path& name, fs::path& creat
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, ".velloq-%08x", unsigned(random()));
-        created = folder / ("." + name.string() + suffix);
+        std::string hidden = ".";
+        hidden += name.string();
+        hidden += suffix;
+        created = folder / hidden;
         int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
