@@ -223,7 +223,9 @@ bool Expander::expand(const Token& token, const Macro& macro) {
             result.push_back(t);
         }
     }
-    if (pending_.size() + result.size() > kMaxPendingTokens) {
+    expanded_tokens_ += result.size();
+    if (pending_.size() + result.size() > kMaxPendingTokens ||
+        expanded_tokens_ > kMaxExpandedTokens) {
         fail("macro expansion is too large", token.position);
         return false;
     }

@@ -92,6 +92,7 @@ private:
     bool has_peeked_ = false;
     std::unordered_map<std::string_view, Macro> macros_;
     int expansions_ = 0;
+    std::size_t expanded_tokens_ = 0;
     std::optional<Error> error_;
 };
 

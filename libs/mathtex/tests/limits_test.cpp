@@ -31,6 +31,8 @@ TEST(MathLimits, RunawayInputIsRefused) {
          "\\def\\f{\\e\\e}\\def\\g{\\f\\f}\\def\\h{\\g\\g}\\def\\i{\\h\\h}\\def\\j{\\i\\i}\\j",
          "macro expansions"},
         {"growing macro", "\\def\\a#1{\\a{#1#1}}\\a{x}", ""},
+        {"wide macro", "\\def\\a{" + repeat("x", 2000) + "}" + repeat("\\a", 100),
+         "macro expansion is too large"},
         {"ten arguments", "\\newcommand{\\f}[10]{x}", "argument count"},
         {"huge space", "x\\hspace{100000em}y", "too large"},
         {"too many atoms", repeat("x", 120000), "too long"},
