@@ -4,6 +4,7 @@
 #include <ui/button.h>
 #include <ui/code_editor.h>
 #include <ui/copy_button.h>
+#include <ui/element.h>
 #include <ui/elided_label.h>
 #include <ui/icons.h>
 #include <ui/link_label.h>
@@ -222,6 +223,66 @@ QWidget* make_sidebar() {
     return column;
 }
 
+// Elements as the Markdown view hosts them: a diagram figure whose corner badge shows while
+// the pointer is over it, an error box and the copy button element.
+ui::ElementPtr make_elements() {
+    const ui::Theme& theme = ui::theme();
+    auto row = ui::make_box(ui::Direction::Row);
+    row->gap = ui::rem_px(1.0F);
+    row->align = ui::Align::Start;
+
+    auto figure = ui::make_box();
+    figure->width_mode = ui::WidthMode::Fit;
+    figure->group = "figure";
+    figure->cursor = Qt::PointingHandCursor;
+    figure->tooltip = "Open the diagram";
+    figure->on_click = [](const ui::ClickEvent&) { std::printf("figure clicked\n"); };
+    figure->border_width = 1;
+    figure->border_color = theme.color(ui::ColorName::Border);
+    figure->radius = ui::rem_px(0.375F);
+    figure->padding = ui::Edges::all(ui::rem_px(0.5F));
+    figure->children.push_back(ui::make_svg(ui::SvgImage::from_bytes(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='260' height='90' viewBox='0 0 260 90'>"
+        "<g fill='none' stroke='currentColor' stroke-width='1.5'>"
+        "<rect x='2' y='25' width='80' height='40' rx='6'/><rect x='178' y='25' width='80' "
+        "height='40' rx='6'/><path d='M82 45h90M166 40l6 5-6 5'/></g>"
+        "<g fill='currentColor' font-size='13' text-anchor='middle' font-family='sans-serif'>"
+        "<text x='42' y='50'>Start</text><text x='218' y='50'>End</text></g></svg>")));
+    auto badge = ui::make_box();
+    badge->width_mode = ui::WidthMode::Fit;
+    badge->padding = ui::Edges::all(ui::rem_px(0.25F));
+    badge->radius = ui::rem_px(0.375F);
+    badge->border_width = 1;
+    badge->border_color = theme.color(ui::ColorName::Border);
+    badge->background = ui::with_opacity(theme.color(ui::ColorName::Background), 0.9F);
+    badge->text_color = theme.color(ui::ColorName::MutedForeground);
+    badge->shown_while_group = "figure";
+    badge->children.push_back(ui::make_icon(ui::IconName::Maximize2, ui::rem_px(0.875F)));
+    const float inset = ui::rem_px(0.5F);
+    figure->overlays.push_back({ui::Inset{inset, inset, {}, {}}, badge});
+    row->children.push_back(figure);
+
+    auto error = ui::make_box();
+    error->grow = 1;
+    error->padding = ui::Edges::all(ui::rem_px(0.75F));
+    error->radius = ui::rem_px(0.375F);
+    error->border_width = 1;
+    error->border_color = ui::with_opacity(theme.color(ui::ColorName::DangerBackground), 0.4F);
+    error->background = ui::with_opacity(theme.color(ui::ColorName::Muted), 0.4F);
+    auto heading = ui::make_text("Failed to render the Mermaid diagram：Parse error on line 2",
+                                 ui::rem_px(0.875F));
+    heading->text_color = theme.color(ui::ColorName::DangerForeground);
+    auto source = ui::make_text("graph TD\n  A -->", ui::rem_px(0.75F));
+    source->margin.top = ui::rem_px(0.5F);
+    source->monospace = true;
+    source->text_color = theme.color(ui::ColorName::MutedForeground);
+    error->children = {heading, source};
+    row->children.push_back(error);
+    row->children.push_back(ui::copy_button_element("graph TD\n  A --> B\n", "copy-code"));
+
+    return row;
+}
+
 QWidget* make_document() {
     auto* page = new Panel(ui::ColorName::Background);
     auto* column = new QVBoxLayout(page);
@@ -306,6 +367,15 @@ QWidget* make_document() {
     copy_row->addWidget(link);
     copy_row->addStretch(1);
     column->addLayout(copy_row);
+
+    column->addWidget(
+        section_title(QStringLiteral("ELEMENTS: FIGURE WITH HOVER BADGE, ERROR BOX, COPY")));
+    auto* elements = new ui::ElementHost;
+    elements->set_element(make_elements());
+    // Colours are read when the tree is built, so a theme change builds it again.
+    QObject::connect(&ui::theme(), &ui::Theme::changed, elements,
+                     [elements] { elements->set_element(make_elements()); });
+    column->addWidget(elements);
 
     column->addWidget(section_title(QStringLiteral("CODE EDITOR (MARKDOWN MODE)")));
     auto* editor = new ui::CodeEditor;
