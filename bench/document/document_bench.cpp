@@ -102,6 +102,35 @@ BENCHMARK_CAPTURE(BM_copy_reference, valid_8MiB, small_valid_bytes())
 BENCHMARK_CAPTURE(BM_decode_text, valid, valid_bytes())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_decode_text, invalid, invalid_bytes())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_decode_text, valid_8MiB, small_valid_bytes())->Unit(benchmark::kMillisecond);
+// Inputs shaped to defeat the line scanner: one huge line, a line per byte, every line a fence,
+// every line an underline of the one before, backtick runs with a backtick at their end.
+const std::string& pathological(int kind) {
+    static const std::string inputs[] = {
+        std::string(kDocumentSize, '#'),
+        std::string(kDocumentSize, '\n'),
+        [] {
+            std::string s;
+            while (s.size() < kDocumentSize) {
+                s += "```\n~~~~\n";
+            }
+            return s;
+        }(),
+        [] {
+            std::string s;
+            while (s.size() < kDocumentSize) {
+                s += "a\n===\n---\n";
+            }
+            return s;
+        }(),
+        [] {
+            std::string s(kDocumentSize, '`');
+            s.back() = '\n';
+            return s;
+        }(),
+    };
+    return inputs[kind];
+}
+
 BENCHMARK(BM_encode_text_lf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_encode_text_crlf)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_scan_headings, valid, valid_bytes())->Unit(benchmark::kMillisecond);
@@ -112,5 +141,15 @@ BENCHMARK_CAPTURE(BM_document_stats, valid, valid_bytes())->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_document_stats, crlf, crlf_text())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_document_stats, invalid_decoded, decoded_invalid())
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_scan_headings, hashes_one_line, pathological(0))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, empty_lines, pathological(1))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, fence_lines, pathological(2))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, underlines, pathological(3))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_scan_headings, backticks_one_line, pathological(4))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_document_stats, empty_lines, pathological(1))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_document_stats, underlines, pathological(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
