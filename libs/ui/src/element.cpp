@@ -67,14 +67,8 @@ std::string format_number(double v) {
 
 } // namespace
 
-// How the parent sizes a child's width: by the child's own width mode, stretched to the
-// available width, or shrunk to its content (overlays).
-enum class Sizing : std::uint8_t { Natural, Stretch, Fit };
-
 struct Element::TextCache {
     QTextLayout layout;
-    float available = -1;
-    bool stretched = false;
 };
 
 Element::Element(ElementKind kind)
@@ -118,7 +112,6 @@ QSizeF Element::layout(float available_width, bool stretch_width) {
     if (height)
         size_.setHeight(non_negative(*height));
     layout_width_ = available_width;
-    layout_stretched_ = stretch_width;
     return size_;
 }
 

@@ -236,7 +236,6 @@ private:
     ElementKind kind_;
     QSizeF size_;
     float layout_width_ = -1;
-    bool layout_stretched_ = false;
     std::vector<QPointF> child_positions_;   // children's border-box top-left corners
     std::vector<QPointF> overlay_positions_; // same for overlays
     std::unique_ptr<TextCache> text_cache_;
