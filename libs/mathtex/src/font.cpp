@@ -206,6 +206,11 @@ float FontContext::min_connector_overlap(bool vertical) const {
         font_, vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR));
 }
 
+float FontContext::math_kern(GlyphId glyph, hb_ot_math_kern_t corner, float height) const {
+    return static_cast<float>(
+        hb_ot_math_get_glyph_kerning(font_, glyph, corner, static_cast<hb_position_t>(height)));
+}
+
 const std::string& FontContext::path(GlyphId glyph) const {
     static const std::string empty;
     if (glyph >= paths_.size())

@@ -53,7 +53,9 @@ public:
     std::vector<std::pair<GlyphId, float>> variants(GlyphId glyph, bool vertical) const;
     std::vector<AssemblyPart> assembly(GlyphId glyph, bool vertical, float* italic) const;
     float min_connector_overlap(bool vertical) const;
-    // A top accent's math kern value for a glyph's corner: not needed by the layout here.
+    // The math kern at a glyph's corner at a height (font units): how far a script at that
+    // height may move in (negative) or must move out.
+    float math_kern(GlyphId glyph, hb_ot_math_kern_t corner, float height) const;
 
     // SVG path data of the glyph's outline in font units, y up.
     const std::string& path(GlyphId glyph) const;

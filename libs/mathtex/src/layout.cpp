@@ -485,8 +485,18 @@ Atom Engine::scripts_on(const Node& n, LBox b, bool lone_glyph, Atom result, Mat
         }
     }
     LBox box;
-    const float sup_x = b.width;
-    const float sub_x = b.width - b.italic;
+    float sup_x = b.width;
+    float sub_x = b.width - b.italic;
+    if (lone_glyph && b.items.size() == 1 && b.items[0].scale > 0) {
+        // The font's math kerns let a script move in where the letter's outline leaves room,
+        // as a subscript does under V, measured at the script's nearest edge.
+        const GlyphId g = b.items[0].glyph;
+        const float s = b.items[0].scale;
+        if (n.has_sup)
+            sup_x += font_.math_kern(g, HB_OT_MATH_KERN_TOP_RIGHT, (u - sup.depth) / s) * s;
+        if (n.has_sub)
+            sub_x += font_.math_kern(g, HB_OT_MATH_KERN_BOTTOM_RIGHT, (sub.height - v) / s) * s;
+    }
     float width = b.width;
     box.height = b.height;
     box.depth = b.depth;

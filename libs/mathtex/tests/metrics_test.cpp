@@ -102,6 +102,13 @@ TEST(MathMetrics, PrimesSitAtBaseSizeBeforeTheSuperscript) {
     EXPECT_GT(last_glyph(both).x, primed.width() * 0.95f);
 }
 
+TEST(MathMetrics, SubscriptTucksUnderASlantedLetter) {
+    // The font's math kerns let the subscript of V move in under its right arm.
+    const float sub_x = last_glyph(typeset("V_1")).x;
+    const float sup_x = last_glyph(typeset("V^1")).x;
+    EXPECT_LT(sub_x, sup_x - 0.15f * 12);
+}
+
 TEST(MathMetrics, LeftParenthesisGrowsWithContent) {
     const char* contents[] = {"x", "\\frac{a}{b}", "\\frac{\\frac{a}{b}}{c}",
                               "\\begin{matrix} 1 \\\\ 2 \\\\ 3 \\\\ 4 \\\\ 5 \\end{matrix}"};
