@@ -66,6 +66,15 @@ TEST(Robustness, ThousandColumnTable) {
     EXPECT_EQ(mdview::find_invariant_violation(doc), std::nullopt);
 }
 
+TEST(Robustness, InputsFoundByTheFuzzer) {
+    // md4c closes an emphasis here that it never opened.
+    expect_consistent("[foo *[bar (/uri)*](_N/ur`i_`)_\n");
+    // A code line ended by a lone CR, then text whose source must not be claimed by the code.
+    expect_consistent(std::string("-\t\t\0\r\xB6@ x\n", 9));
+    // An empty fence in a quote must not swallow the next line's source.
+    expect_consistent(std::string("> ```\nfoo\x04\0\x10```\n", 17));
+}
+
 TEST(Robustness, ArbitraryBytes) {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> byte(0, 255);

@@ -153,7 +153,8 @@ private:
     // For blocks without text (rules, empty code blocks and items): the first line with
     // content after the last text seen.
     SourceRange guess_line_after_cursor() const {
-        std::uint64_t start = cursor_ == 0 ? 0 : (cursor_ >= size_ ? size_ : cursor_);
+        const std::uint64_t from = std::max(cursor_, guess_cursor_);
+        std::uint64_t start = from >= size_ ? size_ : from;
         if (start > 0 && start < size_ && base_[start - 1] != '\n') {
             start = next_line(start);
         }
@@ -203,7 +204,7 @@ private:
         block.subtree_end = static_cast<std::uint32_t>(doc_.blocks_.size());
         if (block.source.start == kUnset) {
             block.source = guess_line_after_cursor();
-            cursor_ = std::max(cursor_, block.source.end);
+            guess_cursor_ = std::max(guess_cursor_, block.source.end);
         }
         if (block.shown.start == kUnset) {
             const std::uint64_t here = doc_.shown_text_.size();
@@ -462,6 +463,7 @@ private:
             }
             if (run.shown_end == run.shown_start && !run.exact) {
                 doc_.runs_.pop_back();
+                previous_open_ended_ = false;
             }
             if (code) {
                 doc_.code_infos_[block.extra].final_newline = true;
@@ -492,7 +494,7 @@ private:
             const std::string_view line(base_ + after, end - after);
             if (line.find(std::string(3, block.marker)) != std::string_view::npos) {
                 leaf_last_source_ = end;
-                cursor_ = std::max(cursor_, end);
+                guess_cursor_ = std::max(guess_cursor_, end);
             }
         }
     }
@@ -571,6 +573,16 @@ private:
     }
 
     void leave_span(MD_SPANTYPE type) {
+        // md4c can close a span it never opened (seen with links inside emphasis that fails
+        // to pair); such a close is ignored, and one that skips open spans closes those too.
+        const auto match = std::find_if(span_stack_.rbegin(), span_stack_.rend(),
+                                        [&](const SpanFrame& open) { return open.type == type; });
+        if (match == span_stack_.rend()) {
+            return;
+        }
+        while (span_stack_.back().type != type) {
+            leave_span(span_stack_.back().type);
+        }
         const SpanFrame frame = span_stack_.back();
         span_stack_.pop_back();
         if (type == MD_SPAN_LATEXMATH || type == MD_SPAN_LATEXMATH_DISPLAY) {
@@ -737,10 +749,14 @@ private:
             InlineRun& previous = doc_.runs_.back();
             // A break or a replaced piece that came without a source position reaches up to
             // the next piece that has one.
-            if (previous_open_ended_ && previous.source_end < source_start) {
+            if (previous_open_ended_ && !previous.exact && previous.source_end < source_start) {
                 previous.source_end = static_cast<std::uint32_t>(source_start);
             }
-            source_start = std::max<std::uint64_t>(source_start, previous.source_end);
+            if (source_start < previous.source_end) {
+                // Only ever a guessed position; the run can no longer map byte for byte.
+                source_start = previous.source_end;
+                exact = false;
+            }
             source_end = std::max(source_end, source_start);
         }
         InlineRun& run = doc_.runs_.emplace_back();
@@ -869,7 +885,8 @@ private:
     bool implicit_paragraph_ = false;
     std::uint64_t leaf_first_source_ = kUnset;
     std::uint64_t leaf_last_source_ = 0;
-    std::uint64_t cursor_ = 0; // end of the last source text seen
+    std::uint64_t cursor_ = 0;       // end of the last source text seen
+    std::uint64_t guess_cursor_ = 0; // end of the last guessed block position
     bool previous_open_ended_ = false;
 
     std::vector<SpanFrame> span_stack_;
