@@ -20,6 +20,7 @@ struct Item {
     GlyphId glyph = 0;
     float x = 0, y = 0;
     float scale = 0;    // Glyph: px per font unit; Stroke: line thickness
+    float stretch = 1;  // Glyph: extra horizontal scale (wide accents past the largest form)
     float w = 0, h = 0; // Rule: extent up and right from (x, y); Stroke: vector to its end
 };
 

@@ -356,8 +356,16 @@ LBox Engine::accent(const Node& n, MathStyle style) {
     LBox mark;
     if (stretchy || (n.flags & kAccentWide)) {
         bool reached = true;
-        mark = stretch_horizontal(n.ch, body.width - (lone_glyph ? body.italic : 0), style,
-                                  n.position, &reached);
+        const float wanted = body.width - (lone_glyph ? body.italic : 0);
+        mark = stretch_horizontal(n.ch, wanted, style, n.position, &reached);
+        const float mark_width = mark.width - mark.italic;
+        if (!reached && mark.items.size() == 1 && mark_width > 0 && wanted > mark_width) {
+            // Past the font's widest form the accent is drawn wider, as long as it must be.
+            const float factor = wanted / mark_width;
+            mark.items[0].stretch = factor;
+            mark.width = wanted + mark.italic * factor;
+            mark.top_accent = -1;
+        }
     } else {
         mark = glyph_box(glyph(n.ch, n.position), style);
     }

@@ -80,7 +80,7 @@ Result<Svg> write_svg(const Box& box, const FontContext& font) {
                 out += "<path";
                 color_attribute(out, item.color);
                 out += " transform=\"matrix(";
-                number(out, item.scale);
+                number(out, item.scale * item.stretch);
                 out += " 0 0 ";
                 number(out, -item.scale);
                 out += ' ';
