@@ -271,7 +271,7 @@ ui::ElementPtr make_elements() {
     error->background = ui::with_opacity(theme.color(ui::ColorName::Muted), 0.4F);
     auto heading = ui::make_text("Failed to render the Mermaid diagram：Parse error on line 2",
                                  ui::rem_px(0.875F));
-    heading->text_color = theme.color(ui::ColorName::DangerForeground);
+    heading->text_color = theme.color(ui::ColorName::DangerBackground);
     auto source = ui::make_text("graph TD\n  A -->", ui::rem_px(0.75F));
     source->margin.top = ui::rem_px(0.5F);
     source->monospace = true;

@@ -60,7 +60,9 @@ ColorSet make_set(bool dark, std::initializer_list<Entry> entries) {
 using enum ColorName;
 
 // Cool greys with one blue accent. Text colours keep at least 4.5:1 against the fills they
-// are drawn on (the theme test checks the pairs).
+// are drawn on (the theme test checks the pairs). The danger colour is strong enough to serve
+// as text (error headings, the status-line notice) and, faded, as a border; the warning colour
+// is a highlight fill that stays visible at 30 % and keeps body text readable on it.
 const ColorSet kLight = make_set(false, {
                                             {Background, 0xffffffff},
                                             {Foreground, 0xff1f2328},
@@ -69,10 +71,10 @@ const ColorSet kLight = make_set(false, {
                                             {MutedForeground, 0xff59636e},
                                             {SecondaryForeground, 0xff424a53},
                                             {Link, 0xff0969da},
-                                            {DangerBackground, 0xfffdecec},
-                                            {DangerForeground, 0xff9a1c1c},
-                                            {WarningBackground, 0xfffff1b8},
-                                            {WarningForeground, 0xff3d2e00},
+                                            {DangerBackground, 0xffcf222e},
+                                            {DangerForeground, 0xffffffff},
+                                            {WarningBackground, 0xfff2c94c},
+                                            {WarningForeground, 0xff1f2328},
                                             {SidebarBackground, 0xfff7f8fa},
                                             {SidebarForeground, 0xff2b3038},
                                             {SidebarBorder, 0xffe2e5e9},
@@ -97,10 +99,10 @@ const ColorSet kDark = make_set(true, {
                                           {MutedForeground, 0xff9aa3ad},
                                           {SecondaryForeground, 0xffb8c0c9},
                                           {Link, 0xff6cb6ff},
-                                          {DangerBackground, 0xff3a1d1f},
-                                          {DangerForeground, 0xffffb4b4},
-                                          {WarningBackground, 0xff5a4a12},
-                                          {WarningForeground, 0xfff5e9c4},
+                                          {DangerBackground, 0xfff47067},
+                                          {DangerForeground, 0xff16181d},
+                                          {WarningBackground, 0xff8a5a00},
+                                          {WarningForeground, 0xffe6e8eb},
                                           {SidebarBackground, 0xff1b1e23},
                                           {SidebarForeground, 0xffd5d9de},
                                           {SidebarBorder, 0xff2a2e35},

@@ -133,8 +133,12 @@ private slots:
             {ColorName::SidebarForeground, ColorName::SidebarBackground},
             {ColorName::SidebarForeground, ColorName::ListHover},
             {ColorName::SidebarForeground, ColorName::ListSelected},
+            // The danger colour is also used as text: error headings and notices.
+            {ColorName::DangerBackground, ColorName::Background},
+            {ColorName::DangerBackground, ColorName::Muted},
             {ColorName::DangerForeground, ColorName::DangerBackground},
             {ColorName::WarningForeground, ColorName::WarningBackground},
+            {ColorName::Foreground, ColorName::WarningBackground},
             {ColorName::SelectionForeground, ColorName::Selection},
         };
         for (const ui::ColorSet* set : {&ui::light_colors(), &ui::dark_colors()}) {

@@ -31,10 +31,10 @@ enum class ColorName : std::uint8_t {
     MutedForeground,     // "muted.foreground": secondary text, placeholders, status line
     SecondaryForeground, // "secondary.foreground": icons and labels of quiet buttons
     Link,                // "link"
-    DangerBackground,    // "danger.background": error boxes
-    DangerForeground,    // "danger.foreground": text on danger.background
-    WarningBackground,   // "warning.background": search highlights
-    WarningForeground,   // "warning.foreground": text on warning.background
+    DangerBackground,    // "danger.background": the error colour; readable as text on background
+    DangerForeground,    // "danger.foreground": text on a danger.background fill
+    WarningBackground,   // "warning.background": highlight fill (search matches)
+    WarningForeground,   // "warning.foreground": text on a warning.background fill
     SidebarBackground,   // "sidebar.background"
     SidebarForeground,   // "sidebar.foreground"
     SidebarBorder,       // "sidebar.border"
