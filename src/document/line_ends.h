@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "document/vector_path.h"
+
 namespace orvane::document {
 
 struct LineEndCounts {
@@ -14,6 +16,6 @@ struct LineEndCounts {
     std::uint64_t crlf = 0;
 };
 
-LineEndCounts count_line_ends(std::string_view text);
+LineEndCounts count_line_ends(std::string_view text, VectorPath path = VectorPath::Best);
 
 } // namespace orvane::document

@@ -5,10 +5,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace orvane::document {
 namespace {
 
@@ -23,49 +19,6 @@ const unsigned char* bytes_of(std::string_view s) {
 constexpr std::size_t kPieceSize = 32 * 1024;
 
 } // namespace
-
-LineEndCounts count_line_ends(std::string_view text) {
-    LineEndCounts counts;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* p = begin;
-#if defined(__SSE2__)
-    // Each block is compared with itself and with the bytes one position earlier; matches are
-    // summed per byte lane and the lanes are added up before they can overflow.
-    if (text.size() > 16) {
-        counts.lf += *p == '\n' ? 1 : 0;
-        ++p;
-        const __m128i lf_bytes = _mm_set1_epi8('\n');
-        const __m128i cr_bytes = _mm_set1_epi8('\r');
-        const __m128i zero = _mm_setzero_si128();
-        while (end - p >= 16) {
-            __m128i lf_lanes = zero;
-            __m128i pair_lanes = zero;
-            for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-                const __m128i lf = _mm_cmpeq_epi8(block, lf_bytes);
-                lf_lanes = _mm_sub_epi8(lf_lanes, lf);
-                pair_lanes =
-                    _mm_sub_epi8(pair_lanes, _mm_and_si128(lf, _mm_cmpeq_epi8(before, cr_bytes)));
-            }
-            const __m128i lf_sums = _mm_sad_epu8(lf_lanes, zero);
-            const __m128i pair_sums = _mm_sad_epu8(pair_lanes, zero);
-            counts.lf += static_cast<std::uint64_t>(_mm_cvtsi128_si64(lf_sums)) +
-                         static_cast<std::uint64_t>(_mm_extract_epi16(lf_sums, 4));
-            counts.crlf += static_cast<std::uint64_t>(_mm_cvtsi128_si64(pair_sums)) +
-                           static_cast<std::uint64_t>(_mm_extract_epi16(pair_sums, 4));
-        }
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\n') {
-            ++counts.lf;
-            counts.crlf += p > begin && p[-1] == '\r' ? 1 : 0;
-        }
-    }
-    return counts;
-}
 
 DecodedText decode_text(std::string_view bytes) {
     DecodedText decoded;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "document/vector_path.h"
+
 namespace orvane::document::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
@@ -68,12 +70,6 @@ inline Step next(const unsigned char* p, const unsigned char* end) {
     }
     return {value, length, true};
 }
-
-// Which vector instructions validation may use: the best the processor has, or (for tests) a
-// given set or none.
-enum class VectorPath : std::uint8_t { Best, Ssse3, Avx2, None };
-
-bool vector_path_available(VectorPath path);
 
 // The length of the longest prefix of [p, end) that is well-formed UTF-8.
 std::size_t valid_prefix_length(const unsigned char* p, const unsigned char* end,

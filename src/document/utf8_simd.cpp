@@ -236,35 +236,12 @@ __attribute__((target("avx2"))) const unsigned char* avx2_valid_prefix(const uns
     return character_boundary(begin, p);
 }
 
-bool supports(VectorPath path) {
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    switch (path) {
-    case VectorPath::Best:
-    case VectorPath::None:
-        return true;
-    case VectorPath::Ssse3:
-        return ssse3;
-    case VectorPath::Avx2:
-        return avx2;
-    }
-    return false;
-}
-
 } // namespace
-
-bool vector_path_available(VectorPath path) {
-    return supports(path);
-}
 
 const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char* end,
                                        VectorPath path) {
-    if (path == VectorPath::Best) {
-        path = supports(VectorPath::Avx2)    ? VectorPath::Avx2
-               : supports(VectorPath::Ssse3) ? VectorPath::Ssse3
-                                             : VectorPath::None;
-    }
-    if (end - p < 16 || !supports(path)) {
+    path = resolve(path);
+    if (end - p < 16 || !vector_path_available(path)) {
         return p;
     }
     switch (path) {
@@ -278,10 +255,6 @@ const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned ch
 }
 
 #else
-
-bool vector_path_available(VectorPath path) {
-    return path == VectorPath::Best || path == VectorPath::None;
-}
 
 const unsigned char* fast_valid_prefix(const unsigned char* p, const unsigned char*, VectorPath) {
     return p;

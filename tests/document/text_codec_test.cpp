@@ -164,9 +164,15 @@ TEST(DecodeTest, LineEndVoteMatchesAPlainCount) {
                 pairs += i > 0 && text[i - 1] == '\r' ? 1 : 0;
             }
         }
-        const LineEndCounts counts = count_line_ends(text);
-        ASSERT_EQ(counts.lf, lf) << "round " << round;
-        ASSERT_EQ(counts.crlf, pairs) << "round " << round;
+        for (const VectorPath path : {VectorPath::None, VectorPath::Ssse3, VectorPath::Avx2}) {
+            if (!vector_path_available(path)) {
+                continue;
+            }
+            const LineEndCounts counts = count_line_ends(text, path);
+            ASSERT_EQ(counts.lf, lf) << "round " << round << " path " << static_cast<int>(path);
+            ASSERT_EQ(counts.crlf, pairs)
+                << "round " << round << " path " << static_cast<int>(path);
+        }
         ASSERT_EQ(decode_text(text).crlf, pairs > 0 && 2 * pairs >= lf)
             << "round " << round << ": " << pairs << " pairs, " << lf << " LF";
     }
