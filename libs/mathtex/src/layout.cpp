@@ -518,6 +518,34 @@ Atom Engine::scripts_on(const Node& n, LBox b, bool lone_glyph, Atom result, Mat
     return result;
 }
 
+namespace {
+
+// Glyph outlines may reach past the boxes TeX's rules give them (a wide accent over a short
+// base, a hook of an italic letter at the very start). The picture is cut at its box, so the
+// formula's box grows to take in all of its ink.
+void include_ink(LBox& box, const FontContext& font) {
+    float left = 0, right = box.width, top = box.height, bottom = -box.depth;
+    for (const Item& item : box.items) {
+        if (item.kind != ItemKind::Glyph)
+            continue;
+        const GlyphMetrics& m = font.metrics(item.glyph);
+        if (m.x_max <= m.x_min)
+            continue;
+        left = std::min(left, item.x + m.x_min * item.scale * item.stretch);
+        right = std::max(right, item.x + m.x_max * item.scale * item.stretch);
+        top = std::max(top, item.y + m.y_max * item.scale);
+        bottom = std::min(bottom, item.y + m.y_min * item.scale);
+    }
+    if (left < 0)
+        for (Item& item : box.items)
+            item.x -= left;
+    box.width = right - left;
+    box.height = top;
+    box.depth = -bottom;
+}
+
+} // namespace
+
 Result<Box> layout_formula(const Node& root, Style style, const FontContext& font,
                            float base_size) {
     if (!(base_size > 0 && base_size < 10000))
@@ -526,6 +554,7 @@ Result<Box> layout_formula(const Node& root, Style style, const FontContext& fon
     try {
         const MathStyle start{style == Style::Display ? 0 : 1, false};
         LBox box = engine.list(root.lists.empty() ? NodeList{} : root.lists[0], start);
+        include_ink(box, font);
         auto data = std::make_shared<BoxData>();
         data->items = std::move(box.items);
         return Box(box.width, box.height, box.depth, std::move(data));
