@@ -54,7 +54,6 @@ struct Caches {
     detail::LruCache<PixmapKey, QPixmap, PixmapKeyHash> pixmaps{kDefaultCacheBudget};
     detail::LruCache<RendererKey, std::shared_ptr<QSvgRenderer>, RendererKeyHash> renderers{
         kRendererCacheEntries};
-    detail::LruCache<std::uint64_t, QPixmap> rasters{std::size_t(64) << 20};
     std::uint64_t hits = 0;
     std::uint64_t misses = 0;
 };
@@ -258,7 +257,6 @@ void clear_svg_cache() {
     Caches& c = caches();
     c.pixmaps.clear();
     c.renderers.clear();
-    c.rasters.clear();
 }
 
 void set_svg_cache_budget(std::size_t bytes) {
@@ -290,12 +288,11 @@ RasterPtr rasterize_svg_at_width(std::string_view svg, std::uint32_t width_px) {
 }
 
 QPixmap raster_pixmap(const Raster& raster) {
-    Caches& c = caches();
-    if (const QPixmap* found = c.rasters.find(raster.identity()))
-        return *found;
-    QPixmap pixmap = QPixmap::fromImage(raster.pixels());
-    c.rasters.insert(raster.identity(), pixmap, pixmap_bytes(pixmap));
-    return pixmap;
+    // Kept with the raster: the viewer paints the same few rasters on every frame while
+    // panning, and they may be larger than any cache budget.
+    if (!raster.pixmap_)
+        raster.pixmap_ = QPixmap::fromImage(raster.pixels());
+    return *raster.pixmap_;
 }
 
 } // namespace ui

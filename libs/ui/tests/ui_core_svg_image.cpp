@@ -70,6 +70,12 @@ private slots:
         QVERIFY(std::abs(p[1] - 0x80) <= 3);
         QVERIFY(std::abs(p[2] - 0xff) <= 2);
         QVERIFY(std::abs(p[3] - 0x80) <= 2);
+
+        // Painting converts once per raster, however often it is drawn.
+        const QPixmap first = ui::raster_pixmap(*a);
+        QCOMPARE(first.size(), QSize(4, 4));
+        QCOMPARE(ui::raster_pixmap(*a).cacheKey(), first.cacheKey());
+        QVERIFY(ui::raster_pixmap(*b).cacheKey() != first.cacheKey());
     }
 
     void current_color_is_painted_in_the_given_colour() {

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -105,8 +106,11 @@ public:
     qsizetype bytes_per_line() const { return pixels_.bytesPerLine(); }
 
 private:
+    friend QPixmap raster_pixmap(const Raster& raster);
+
     std::uint64_t identity_;
     QImage pixels_;
+    mutable std::optional<QPixmap> pixmap_; // made on first paint, UI thread only
 };
 using RasterPtr = std::shared_ptr<const Raster>;
 
@@ -120,7 +124,7 @@ RasterPtr rasterize_svg(std::string_view svg, float scale);
 // the same truncation, cap and failures.
 RasterPtr rasterize_svg_at_width(std::string_view svg, std::uint32_t width_px);
 
-// The raster as a pixmap for painting, cached by identity.
+// The raster as a pixmap for painting, made once and kept as long as the raster.
 QPixmap raster_pixmap(const Raster& raster);
 
 } // namespace ui
