@@ -639,11 +639,13 @@ private:
         std::size_t line_end = m_text.find('\n', text_start);
         if (line_end == std::string_view::npos)
             line_end = m_text.size();
+        // Only this line: searching the whole text for every link would be quadratic.
+        std::string_view line = m_text.substr(text_start, line_end - text_start);
         auto search = [&](auto& list) {
             for (std::string_view closer : list) {
-                std::size_t found = m_text.find(closer, text_start);
-                if (found < best && found < line_end)
-                    best = found;
+                std::size_t found = line.find(closer);
+                if (found != std::string_view::npos && text_start + found < best)
+                    best = text_start + found;
             }
         };
         if (stroke_char == '-')

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FlowchartParserTest, LimitsAreNamedInTheError) {
     std::string text = "graph TD\n";
     for (std::size_t i = 0; i <= kMaxNodes; ++i)
-        text += "n" + std::to_string(i) + "\n";
+        text.append("n").append(std::to_string(i)).append("\n");
     auto result = parse(text);
     ASSERT_TRUE(std::holds_alternative<ParseError>(result));
     EXPECT_EQ(std::get<ParseError>(result).what,
@@ -234,7 +234,7 @@ TEST(FlowchartParserTest, LimitsAreNamedInTheError) {
 
     std::string nested = "graph TD\n";
     for (std::size_t i = 0; i <= kMaxSubgraphDepth; ++i)
-        nested += "subgraph s" + std::to_string(i) + "\n";
+        nested.append("subgraph s").append(std::to_string(i)).append("\n");
     result = parse(nested);
     ASSERT_TRUE(std::holds_alternative<ParseError>(result));
     EXPECT_NE(std::get<ParseError>(result).what.find("nested too deeply"), std::string::npos);

@@ -106,10 +106,17 @@ TEST(RenderTest, LargeFlowchartRenders) {
     std::mt19937 random(42);
     std::string text = "flowchart TD\n";
     for (int i = 1; i < 2000; ++i)
-        text += "n" + std::to_string(random() % i) + " --> n" + std::to_string(i) + "\n";
+        text.append("n")
+            .append(std::to_string(random() % i))
+            .append(" --> n")
+            .append(std::to_string(i))
+            .append("\n");
     for (int i = 0; i < 2001; ++i)
-        text += "n" + std::to_string(random() % 2000) + " --> n" + std::to_string(random() % 2000) +
-                "\n";
+        text.append("n")
+            .append(std::to_string(random() % 2000))
+            .append(" --> n")
+            .append(std::to_string(random() % 2000))
+            .append("\n");
     Result result = render(text);
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_GT(result.svg().size(), 100000u);

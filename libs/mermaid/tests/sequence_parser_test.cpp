@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SequenceParserTest, LimitsAreNamedInTheError) {
     std::string many;
     for (std::size_t i = 0; i <= kMaxParticipants; ++i)
-        many += "participant p" + std::to_string(i) + "\n";
+        many.append("participant p").append(std::to_string(i)).append("\n");
     auto result = parse(many);
     ASSERT_TRUE(std::holds_alternative<ParseError>(result));
     EXPECT_EQ(std::get<ParseError>(result).what,
