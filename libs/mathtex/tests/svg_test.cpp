@@ -89,3 +89,42 @@ TEST(MathSvg, RulesAreDrawnToo) {
 }
 
 } // namespace
+
+namespace {
+
+// Ink outside the picture's own rectangle would be cut off when the picture is drawn into an
+// image of its size.
+TEST(MathSvg, NoInkOutsideThePicture) {
+    for (const char* tex : {"\\widehat{x}", "f", "j_k", "\\widetilde{W}", "\\int f", "\\vec{A}"}) {
+        SCOPED_TRACE(tex);
+        const auto svg = svg_of(tex);
+        QByteArray bytes = QByteArray::fromStdString(svg.svg);
+        bytes.replace("currentColor", "#000000");
+        QSvgRenderer renderer(bytes);
+        const float scale = 8, margin = 40;
+        QImage image(static_cast<int>(svg.width * scale + 2 * margin),
+                     static_cast<int>(svg.height * scale + 2 * margin), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        // Draw without clipping so that overflow shows up in the margin.
+        painter.translate(margin, margin);
+        painter.scale(scale, scale);
+        renderer.setViewBox(QRectF(-margin / scale, -margin / scale, svg.width + 2 * margin / scale,
+                                   svg.height + 2 * margin / scale));
+        renderer.render(&painter,
+                        QRectF(-margin / scale, -margin / scale, svg.width + 2 * margin / scale,
+                               svg.height + 2 * margin / scale));
+        painter.end();
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inside = x >= margin - 1 && x <= margin + svg.width * scale + 1 &&
+                                    y >= margin - 1 && y <= margin + svg.height * scale + 1;
+                if (!inside && qGray(image.pixel(x, y)) < 160)
+                    ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+} // namespace
