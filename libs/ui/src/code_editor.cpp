@@ -6,6 +6,8 @@
 #include <ui/theme.h>
 #include <ui/units.h>
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAccessible>
@@ -87,6 +89,18 @@ CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
     editor_->setCaretLineVisible(true);
     editor_->setExtraAscent(2);
     editor_->setExtraDescent(2);
+
+    // The window zooms the whole interface and may bind Ctrl+Minus and Ctrl+Backslash itself; the
+    // editor's own zoom and word-part moves would take those keys first.
+    for (const QsciCommand::Command command :
+         {QsciCommand::ZoomIn, QsciCommand::ZoomOut, QsciCommand::WordPartLeft,
+          QsciCommand::WordPartLeftExtend, QsciCommand::WordPartRight,
+          QsciCommand::WordPartRightExtend}) {
+        if (QsciCommand* bound = editor_->standardCommands()->find(command)) {
+            bound->setKey(0);
+            bound->setAlternateKey(0);
+        }
+    }
 
     if (syntax == EditorSyntax::Markdown) {
         lexer_ = new MarkdownLexer(editor_);

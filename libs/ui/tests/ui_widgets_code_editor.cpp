@@ -3,6 +3,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAction>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +52,32 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(changed.count(), 2);
         editor.restart_cursor_blink();
+    }
+
+    void window_shortcuts_win_over_editor_keys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        for (const char* keys : {"Ctrl+O", "Ctrl+F", "F3", "Shift+F3", "Ctrl+=", "Ctrl+-", "Ctrl+0",
+                                 "Ctrl+\\", "Ctrl+E", "Ctrl+S"}) {
+            QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys));
+        }
+    }
+
+    void window_shortcuts_win_over_editor_keys() {
+        QFETCH(QKeySequence, keys);
+        QWidget window;
+        auto* editor = new ui::CodeEditor(ui::EditorSyntax::Markdown, &window);
+        auto* action = new QAction(&window);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        window.addAction(action);
+        QSignalSpy triggered(action, &QAction::triggered);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        editor->set_text("text");
+        editor->focus();
+        QTest::keySequence(editor->input_widget(), keys);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(editor->text(), std::string("text"));
     }
 
     void text_round_trips_bytes_and_undo_stops_at_set_text() {
