@@ -1,6 +1,7 @@
 #include <ui/button.h>
 #include <ui/search_input.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,31 @@ private slots:
         QCOMPARE(enter.at(0).at(0).toBool(), shift);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(input.text(), QString());
+    }
+
+    void window_shortcuts_win_over_input_keys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        for (const char* keys : {"Ctrl+O", "Ctrl+F", "F3", "Shift+F3", "Ctrl+=", "Ctrl+-", "Ctrl+0",
+                                 "Ctrl+\\", "Ctrl+E", "Ctrl+S"}) {
+            QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys));
+        }
+    }
+
+    void window_shortcuts_win_over_input_keys() {
+        QFETCH(QKeySequence, keys);
+        QWidget window;
+        auto* input = new ui::SearchInput(&window);
+        auto* action = new QAction(&window);
+        action->setShortcut(keys);
+        window.addAction(action);
+        QSignalSpy triggered(action, &QAction::triggered);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        input->set_text(QStringLiteral("abc"));
+        input->focus();
+        QTest::keySequence(input->line_edit(), keys);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(input->text(), QStringLiteral("abc"));
     }
 
     void typing_reports_each_change_and_clear_button_empties() {
