@@ -137,6 +137,8 @@ Result<FontHandle> FontContext::from_data(const unsigned char* data, std::size_t
     }
     hb_set_destroy(lookups);
 
+    // Read-only from here on, so that several threads may lay out formulas at once.
+    hb_font_make_immutable(font->font_);
     font->paths_.resize(glyph_count);
     font->path_ready_.assign(glyph_count, 0);
     return FontHandle(std::move(font));

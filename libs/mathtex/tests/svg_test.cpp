@@ -7,6 +7,9 @@
 #include <QSvgRenderer>
 
 #include <regex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,36 @@ TEST(MathSvg, NoInkOutsideThePicture) {
                     ++outside;
             }
         EXPECT_EQ(outside, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// One font context shared by threads that fill its outline cache at the same time.
+TEST(MathSvg, SameBytesFromSeveralThreads) {
+    const char* formulas[] = {"\\sum_{i=1}^n i^2", "\\int_0^1 f(x)\\,dx", "\\sqrt{\\frac{a}{b}}",
+                              "\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}",
+                              "\\mathbb{R} \\mathfrak{g} \\mathcal{L}"};
+    auto fresh = mathtex::load_math_font();
+    ASSERT_TRUE(fresh.ok());
+    const mathtex::FontContext& font = **fresh;
+    std::vector<std::vector<std::string>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&font, &formulas, &result] {
+            for (const char* tex : formulas) {
+                auto svg = mathtex::render(tex, mathtex::Style::Display, font);
+                result.push_back(svg ? svg->svg : std::string());
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < std::size(formulas); ++i) {
+        EXPECT_FALSE(results[0][i].empty());
+        for (const auto& result : results)
+            EXPECT_EQ(result[i], svg_of(formulas[i]).svg);
     }
 }
 
