@@ -72,6 +72,20 @@ void BM_BuildDocument(benchmark::State& state) {
     state.counters["runs"] = static_cast<double>(document.runs().size());
 }
 
+// The same from a shared text, which the document keeps without copying it.
+void BM_BuildDocumentShared(benchmark::State& state) {
+    const auto text =
+        std::make_shared<const std::string>(corpus(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        mdview::Document document = mdview::build_document(text);
+        benchmark::DoNotOptimize(document.blocks().data());
+        state.PauseTiming();
+        document = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
 // Resident memory of the process, from /proc/self/statm.
 std::int64_t resident_bytes() {
     std::FILE* file = std::fopen("/proc/self/statm", "r");
@@ -128,6 +142,7 @@ void BM_ShownToSource(benchmark::State& state) {
 
 BENCHMARK(BM_Md4cParse)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDocument)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDocumentShared)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelMemory)->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapSourceToShown);
 BENCHMARK(BM_ShownToSource);

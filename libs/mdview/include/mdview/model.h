@@ -19,7 +19,10 @@
 // not shown text. Code blocks show their code, formulas their TeX text, images their alt
 // text, raw HTML its source text.
 
+#include "mdview/large_buffer.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -180,7 +183,11 @@ class Document {
 public:
     Document() = default;
 
-    std::string_view source() const { return source_; }
+    std::string_view source() const {
+        return source_ ? std::string_view(*source_) : std::string_view();
+    }
+    // The source text itself, shared with whoever built the document from a shared string.
+    const std::shared_ptr<const std::string>& shared_source() const { return source_; }
     const std::string& shown_text() const { return shown_text_; }
 
     std::span<const Block> blocks() const { return blocks_; }
@@ -221,10 +228,10 @@ public:
 private:
     friend class DocumentBuilder;
 
-    std::string source_;
+    std::shared_ptr<const std::string> source_;
     std::string shown_text_;
-    std::vector<Block> blocks_;
-    std::vector<InlineRun> runs_;
+    std::vector<Block, LargeBufferAllocator<Block>> blocks_;
+    std::vector<InlineRun, LargeBufferAllocator<InlineRun>> runs_;
     std::vector<Link> links_;
     std::vector<InlineSpan> spans_;
     std::vector<Table> tables_;
@@ -239,6 +246,9 @@ private:
 // Document. Never fails: any byte sequence gives a document; invalid UTF-8 is shown as U+FFFD.
 // The Document keeps its own copy of the source.
 Document build_document(std::string_view markdown);
+// The same without a copy: the Document shares the given text (a null pointer reads as an
+// empty text). Only a text longer than kMaxSourceBytes is copied, cut to that size.
+Document build_document(std::shared_ptr<const std::string> markdown);
 
 // The end of a front-matter block: the index of its closing line, counted in lines split at
 // LF, when the first line is exactly "---" (trailing white space allowed) and one of the next

@@ -11,8 +11,9 @@ namespace mdview {
 
 std::optional<ShownRange> Document::map_source_to_shown(std::uint64_t start,
                                                         std::uint64_t end) const {
-    if (start >= end || end > source_.size() || !utf8::is_boundary(source_, start) ||
-        !utf8::is_boundary(source_, end)) {
+    const std::string_view text = source();
+    if (start >= end || end > text.size() || !utf8::is_boundary(text, start) ||
+        !utf8::is_boundary(text, end)) {
         return std::nullopt;
     }
     // The first run that ends after start, and the first run that starts at or after end.
@@ -65,7 +66,7 @@ std::uint64_t Document::shown_to_source(std::uint64_t shown_offset) const {
     if (run != runs_.end()) {
         return run->source_start;
     }
-    return runs_.empty() ? 0 : source_.size();
+    return runs_.empty() ? 0 : source().size();
 }
 
 std::uint32_t Document::block_at_shown(std::uint64_t shown_offset) const {

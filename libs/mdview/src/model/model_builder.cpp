@@ -54,11 +54,18 @@ void append_attribute(std::string& out, const MD_ATTRIBUTE& attribute, bool sani
 
 class DocumentBuilder {
 public:
-    explicit DocumentBuilder(std::string_view markdown) {
-        doc_.source_.assign(markdown.substr(0, kMaxSourceBytes));
-        base_ = doc_.source_.data();
-        size_ = doc_.source_.size();
-        sanitize_ = !utf8::is_valid(doc_.source_);
+    explicit DocumentBuilder(std::shared_ptr<const std::string> markdown) {
+        if (!markdown) {
+            markdown = std::make_shared<const std::string>();
+        } else if (markdown->size() > kMaxSourceBytes) {
+            markdown = std::make_shared<const std::string>(markdown->substr(0, kMaxSourceBytes));
+        }
+        doc_.source_ = std::move(markdown);
+        // A std::string ends in a NUL byte, which md4c's scans (strcspn) rely on.
+        source_ = *doc_.source_;
+        base_ = source_.data();
+        size_ = source_.size();
+        sanitize_ = !utf8::is_valid(source_);
         // Shown text is a little shorter than the source in typical documents. Runs and
         // blocks are reserved above the densities of prose-heavy documents (a run per ~20
         // bytes, a block per ~100), so that they rarely grow; reserved pages that are never
@@ -67,10 +74,11 @@ public:
         doc_.runs_.reserve(size_ / 12 + 16);
         doc_.blocks_.reserve(size_ / 48 + 16);
         doc_.leaves_.reserve(size_ / 48 + 16);
+        doc_.spans_.reserve(size_ / 64 + 16);
     }
 
     Document build() {
-        if (const auto front = find_front_matter(doc_.source_)) {
+        if (const auto front = find_front_matter(source_)) {
             add_front_matter(*front);
             parse_start_ = front->end;
         }
@@ -136,7 +144,7 @@ private:
     }
 
     std::uint64_t line_end(std::uint64_t offset) const {
-        const std::size_t newline = doc_.source_.find('\n', offset);
+        const std::size_t newline = source_.find('\n', offset);
         std::uint64_t end = newline == std::string::npos ? size_ : newline;
         if (end > offset && base_[end - 1] == '\r') {
             --end;
@@ -146,7 +154,7 @@ private:
 
     // The line after offset's line, or kUnset at the end of the text.
     std::uint64_t next_line(std::uint64_t offset) const {
-        const std::size_t newline = doc_.source_.find('\n', offset);
+        const std::size_t newline = source_.find('\n', offset);
         return newline == std::string::npos ? kUnset : newline + 1;
     }
 
@@ -222,6 +230,7 @@ private:
         doc_.leaves_.push_back(leaf_);
         Block& block = doc_.blocks_[leaf_];
         block.first_run = static_cast<std::uint32_t>(doc_.runs_.size());
+        run_floor_ = block.first_run;
         block.shown.start = doc_.shown_text_.size();
         leaf_first_source_ = kUnset;
         leaf_last_source_ = 0;
@@ -385,6 +394,7 @@ private:
             ++row_cells_;
             TableCell& cell = doc_.cells_.emplace_back();
             cell.first_run = static_cast<std::uint32_t>(doc_.runs_.size());
+            run_floor_ = cell.first_run;
             cell.shown.start = doc_.shown_text_.size();
             break;
         }
@@ -632,8 +642,8 @@ private:
         std::uint64_t open = kUnset;
         std::uint64_t close_end = kUnset;
         if (math_first_ != kUnset && math_first_ >= delimiter) {
-            const std::size_t opening = doc_.source_.rfind(marks, math_first_ - 1);
-            const std::size_t closing = doc_.source_.find(marks, math_last_);
+            const std::size_t opening = source_.rfind(marks, math_first_ - 1);
+            const std::size_t closing = source_.find(marks, math_last_);
             if (opening != std::string::npos && closing != std::string::npos &&
                 opening + delimiter <= math_first_) {
                 open = opening;
@@ -772,22 +782,13 @@ private:
     }
 
     bool can_extend(std::uint64_t offset) const {
-        if (doc_.runs_.size() <= current_first_run()) {
+        if (doc_.runs_.size() <= run_floor_) {
             return false;
         }
         const InlineRun& last = doc_.runs_.back();
         return last.exact && last.kind == RunKind::Text && last.format == format_ &&
                last.shown_end == doc_.shown_text_.size() && last.source_end == offset &&
                last.link == ((format_ & (format::Link | format::Image)) ? link_ : kNone);
-    }
-
-    // Runs never cross a table cell or a block.
-    std::uint32_t current_first_run() const {
-        if (leaf_ != kNone && doc_.blocks_[leaf_].kind == BlockKind::Table &&
-            !doc_.cells_.empty()) {
-            return doc_.cells_.back().first_run;
-        }
-        return leaf_ == kNone ? 0 : doc_.blocks_[leaf_].first_run;
     }
 
     void append_text(std::string_view piece, std::uint64_t offset) {
@@ -874,6 +875,7 @@ private:
     }
 
     Document doc_;
+    std::string_view source_; // the text being parsed, owned by doc_
     const char* base_ = nullptr;
     std::uint64_t size_ = 0;
     std::uint64_t parse_start_ = 0; // md4c's offsets count from here (after front matter)
@@ -901,10 +903,18 @@ private:
     bool other_runs_ = false;
 
     std::uint32_t row_cells_ = 0;
+    // Runs from this index on belong to the current block or table cell; a run never grows
+    // across that line.
+    std::uint32_t run_floor_ = 0;
 };
 
 Document build_document(std::string_view markdown) {
-    return DocumentBuilder(markdown).build();
+    return DocumentBuilder(std::make_shared<const std::string>(markdown.substr(0, kMaxSourceBytes)))
+        .build();
+}
+
+Document build_document(std::shared_ptr<const std::string> markdown) {
+    return DocumentBuilder(std::move(markdown)).build();
 }
 
 } // namespace mdview

@@ -1,0 +1,55 @@
+#include "mdview/large_buffer.h"
+
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace mdview::large_buffer {
+namespace {
+
+#if defined(__linux__)
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t mapped_size(std::size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+#endif
+
+} // namespace
+
+void* allocate(std::size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= kMappedFromBytes) {
+        void* pointer = mmap(nullptr, mapped_size(bytes), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pointer == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        // Only a hint: without huge pages the mapping works with ordinary pages.
+        madvise(pointer, mapped_size(bytes), MADV_HUGEPAGE);
+        return pointer;
+    }
+#endif
+    void* pointer = std::malloc(bytes == 0 ? 1 : bytes);
+    if (pointer == nullptr) {
+        throw std::bad_alloc();
+    }
+    return pointer;
+}
+
+void deallocate(void* pointer, std::size_t bytes) noexcept {
+    if (pointer == nullptr) {
+        return;
+    }
+#if defined(__linux__)
+    if (bytes >= kMappedFromBytes) {
+        munmap(pointer, mapped_size(bytes));
+        return;
+    }
+#endif
+    std::free(pointer);
+}
+
+} // namespace mdview::large_buffer
