@@ -38,6 +38,61 @@ Item stroke(float x, float y, float dx, float dy, float thickness) {
 
 } // namespace
 
+namespace {
+
+// Which pieces an extensible assembly is built from for a size, and how much neighbours
+// overlap: extenders are repeated until the pieces, overlapping as little as the font allows,
+// reach the size; then the overlap is spread evenly so that they reach it exactly.
+struct AssemblyPlan {
+    std::vector<const AssemblyPart*> pieces;
+    float overlap = 0; // px
+};
+
+constexpr int kMaxExtenderRepeats = 200;
+
+AssemblyPlan plan_assembly(const std::vector<AssemblyPart>& parts, float size, float scale,
+                           float min_overlap) {
+    float fixed = 0, extenders = 0;
+    int fixed_count = 0, extender_count = 0;
+    for (const AssemblyPart& part : parts) {
+        if (part.extender) {
+            extenders += part.full_advance * scale;
+            ++extender_count;
+        } else {
+            fixed += part.full_advance * scale;
+            ++fixed_count;
+        }
+    }
+    int repeats = 0;
+    const float gain = extenders - static_cast<float>(extender_count) * min_overlap;
+    const float natural = fixed - static_cast<float>(std::max(fixed_count - 1, 0)) * min_overlap;
+    if (extender_count > 0 && gain > 0 && natural < size)
+        repeats =
+            std::min(kMaxExtenderRepeats, static_cast<int>(std::ceil((size - natural) / gain)));
+    AssemblyPlan plan;
+    for (const AssemblyPart& part : parts) {
+        const int copies = part.extender ? repeats : 1;
+        for (int i = 0; i < copies; ++i)
+            plan.pieces.push_back(&part);
+    }
+    float total = 0, max_overlap = 1e9f;
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+        total += plan.pieces[i]->full_advance * scale;
+        if (i > 0)
+            max_overlap = std::min(max_overlap, std::min(plan.pieces[i - 1]->end_connector,
+                                                         plan.pieces[i]->start_connector) *
+                                                    scale);
+    }
+    plan.overlap = min_overlap;
+    if (plan.pieces.size() > 1) {
+        const float even = (total - size) / static_cast<float>(plan.pieces.size() - 1);
+        plan.overlap = std::clamp(even, min_overlap, std::max(min_overlap, max_overlap));
+    }
+    return plan;
+}
+
+} // namespace
+
 LBox Engine::stretch_vertical(char32_t ch, float size_px, MathStyle style, std::size_t position) {
     const GlyphId base = glyph(ch, position);
     const float s = scale(style);
@@ -50,49 +105,18 @@ LBox Engine::stretch_vertical(char32_t ch, float size_px, MathStyle style, std::
     if (parts.empty())
         return glyph_box(variants.empty() ? base : variants.back().first, style);
 
-    // Repeat the extenders until the pieces, overlapping as little as allowed, reach the size.
-    const float min_overlap = font_.min_connector_overlap(true) * s;
-    std::vector<const AssemblyPart*> pieces;
-    for (int repeats = 0; repeats <= 100; ++repeats) {
-        pieces.clear();
-        for (const AssemblyPart& part : parts) {
-            if (part.extender)
-                for (int i = 0; i < repeats; ++i)
-                    pieces.push_back(&part);
-            else
-                pieces.push_back(&part);
-        }
-        float natural = 0;
-        for (const AssemblyPart* p : pieces)
-            natural += p->full_advance * s;
-        natural -= min_overlap * static_cast<float>(pieces.size() > 0 ? pieces.size() - 1 : 0);
-        if (natural >= size_px || repeats == 100)
-            break;
-    }
-    float total_advance = 0;
-    float max_overlap = 1e9f;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        total_advance += pieces[i]->full_advance * s;
-        if (i > 0)
-            max_overlap =
-                std::min(max_overlap,
-                         std::min(pieces[i - 1]->end_connector, pieces[i]->start_connector) * s);
-    }
-    float overlap = min_overlap;
-    if (pieces.size() > 1) {
-        overlap = (total_advance - size_px) / static_cast<float>(pieces.size() - 1);
-        overlap = std::clamp(overlap, min_overlap, std::max(min_overlap, max_overlap));
-    }
+    const AssemblyPlan plan =
+        plan_assembly(parts, size_px, s, font_.min_connector_overlap(true) * s);
     LBox box;
-    float y = 0;
-    for (const AssemblyPart* p : pieces) {
+    float y = 0; // pieces are listed bottom to top
+    for (const AssemblyPart* p : plan.pieces) {
         LBox g = glyph_box(p->glyph, style);
         const float bottom = -g.depth;
         box.add(std::move(g), 0, y - bottom);
         box.width = std::max(box.width, g.width - g.italic);
-        y += p->full_advance * s - overlap;
+        y += p->full_advance * s - plan.overlap;
     }
-    box.height = y + overlap;
+    box.height = y + plan.overlap;
     box.depth = 0;
     box.italic = italic * s;
     return box;
@@ -114,47 +138,17 @@ LBox Engine::stretch_horizontal(char32_t ch, float width, MathStyle style, std::
             *reached = false;
         return glyph_box(variants.empty() ? base : variants.back().first, style);
     }
-    const float min_overlap = font_.min_connector_overlap(false) * s;
-    std::vector<const AssemblyPart*> pieces;
-    for (int repeats = 0; repeats <= 200; ++repeats) {
-        pieces.clear();
-        for (const AssemblyPart& part : parts) {
-            if (part.extender)
-                for (int i = 0; i < repeats; ++i)
-                    pieces.push_back(&part);
-            else
-                pieces.push_back(&part);
-        }
-        float natural = 0;
-        for (const AssemblyPart* p : pieces)
-            natural += p->full_advance * s;
-        natural -= min_overlap * static_cast<float>(pieces.size() > 0 ? pieces.size() - 1 : 0);
-        if (natural >= width || repeats == 200)
-            break;
-    }
-    float total_advance = 0;
-    float max_overlap = 1e9f;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        total_advance += pieces[i]->full_advance * s;
-        if (i > 0)
-            max_overlap =
-                std::min(max_overlap,
-                         std::min(pieces[i - 1]->end_connector, pieces[i]->start_connector) * s);
-    }
-    float overlap = min_overlap;
-    if (pieces.size() > 1) {
-        overlap = (total_advance - width) / static_cast<float>(pieces.size() - 1);
-        overlap = std::clamp(overlap, min_overlap, std::max(min_overlap, max_overlap));
-    }
+    const AssemblyPlan plan =
+        plan_assembly(parts, width, s, font_.min_connector_overlap(false) * s);
     LBox box;
-    float x = 0;
-    for (const AssemblyPart* p : pieces) {
+    float x = 0; // pieces are listed left to right
+    for (const AssemblyPart* p : plan.pieces) {
         LBox g = glyph_box(p->glyph, style);
         box.grow(g.height, g.depth);
         box.add(std::move(g), x, 0);
-        x += p->full_advance * s - overlap;
+        x += p->full_advance * s - plan.overlap;
     }
-    box.width = x + overlap;
+    box.width = x + plan.overlap;
     return box;
 }
 
