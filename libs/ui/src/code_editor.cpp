@@ -68,6 +68,8 @@ CodeEditor::CodeEditor(EditorSyntax syntax, QWidget* parent)
     layout->addWidget(editor_);
     setFocusProxy(editor_);
 
+    detail::style_scroll_bar(editor_->verticalScrollBar());
+    detail::style_scroll_bar(editor_->horizontalScrollBar());
     editor_->setUtf8(true);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setEolMode(QsciScintilla::EolUnix);
