@@ -18,6 +18,8 @@
 // the layout of the last measure(). Sizes are logical px. Margins belong to the parent's
 // layout: measure() returns the border box, and a parent adds its children's margins.
 // Colours are read when the tree is built, so a tree built after a theme change shows it.
+// Hosts pass the pointer in the PaintContext and route clicks, cursors and tooltips through
+// pointer_target(); ElementHost below does this for a tree of its own. UI thread only.
 
 #include "ui/icons.h"
 #include "ui/svg_image.h"
