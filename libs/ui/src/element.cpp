@@ -566,7 +566,7 @@ std::string Element::dump() const {
 }
 
 void Element::dump_into(std::string& out, QPointF origin, int depth) const {
-    // Appended piece by piece: chains of std::string operator+ trip a false -Wrestrict in
+    // Appended one part at a time: chains of std::string operator+ trip a false -Wrestrict in
     // GCC 12's optimiser.
     out.append(std::size_t(depth) * 2, ' ');
     out += kind_name(kind_);
