@@ -1,5 +1,6 @@
 #include <ui/code_editor.h>
 #include <ui/markdown_highlighter.h>
+#include <ui/theme.h>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -78,6 +79,27 @@ private slots:
         QTest::keySequence(editor->input_widget(), keys);
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(editor->text(), std::string("text"));
+    }
+
+    void colours_follow_the_theme() {
+        ui::theme().set_mode(ui::ThemeMode::Light);
+        ui::CodeEditor editor;
+        QsciScintilla* sci = editor.scintilla();
+        const auto background = [sci](int style) {
+            // Scintilla colours are 0xBBGGRR.
+            const long bgr = sci->SendScintilla(QsciScintilla::SCI_STYLEGETBACK,
+                                                static_cast<unsigned long>(style));
+            return QColor(int(bgr & 0xff), int((bgr >> 8) & 0xff), int((bgr >> 16) & 0xff));
+        };
+        const int text_style = static_cast<int>(ui::MarkdownStyle::Default);
+        const int code_style = static_cast<int>(ui::MarkdownStyle::Code);
+        QCOMPARE(background(text_style), ui::light_colors()[ui::ColorName::Background]);
+        ui::theme().set_mode(ui::ThemeMode::Dark);
+        QCOMPARE(background(text_style), ui::dark_colors()[ui::ColorName::Background]);
+        QCOMPARE(background(code_style), ui::dark_colors()[ui::ColorName::Muted]);
+        QCOMPARE(background(QsciScintilla::STYLE_DEFAULT),
+                 ui::dark_colors()[ui::ColorName::Background]);
+        ui::theme().set_mode(ui::ThemeMode::Light);
     }
 
     void text_round_trips_bytes_and_undo_stops_at_set_text() {
