@@ -40,6 +40,12 @@ constexpr DumpCase kCases[] = {
      "  ListItem task=open src=19..30\n"
      "    Paragraph src=19..30 \"open\"\n"
      "      \"open\"\n"},
+    {"empty items keep their own lines", "a\n\n- [ ] \n-\n",
+     "Paragraph src=0..1 \"a\"\n"
+     "  \"a\"\n"
+     "List bullet tight src=3..11\n"
+     "  ListItem task=open src=3..9\n"
+     "  ListItem src=10..11\n"},
     {"loose bullet list", "- a\n\n- b\n",
      "List bullet loose src=0..8\n"
      "  ListItem src=0..3\n"

@@ -316,9 +316,10 @@ private:
                 if (li->task_mark == 'x' || li->task_mark == 'X') {
                     block.flags |= block_flag::Checked;
                 }
-                // The box is the item's first source: items can hold nothing else.
-                const std::uint64_t mark = parse_start_ + li->task_mark_offset;
-                cursor_ = std::max<std::uint64_t>(cursor_, std::min(mark, size_));
+                // The box's line belongs to the item even when nothing follows the box.
+                const std::uint64_t mark = std::min(parse_start_ + li->task_mark_offset, size_);
+                block.source = {line_start(mark), line_end(mark)};
+                cursor_ = std::max(cursor_, mark);
             }
             break;
         }
