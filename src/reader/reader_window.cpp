@@ -4,10 +4,12 @@
 #include "reader/reader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -76,6 +78,22 @@ void ReaderWindow::dispatch(ActionId action) {
     }
 }
 
+bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The inputs bind some of our keystrokes themselves (Ctrl+E moves to the end of a line);
+    // inside this window the Reader's bindings come first, so Ctrl+S saves from the editor.
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QKeySequence pressed(key->keyCombination());
+    for (QAction* action : actions())
+        if (action->shortcut() == pressed)
+            return true;
+    return false;
+}
+
 void ReaderWindow::closeEvent(QCloseEvent* event) {
     if (m_closing_settled || !m_reader || m_reader->can_close_window())
         event->accept();
@@ -134,6 +152,7 @@ void register_key_bindings(ReaderWindow& window) {
                          [&window, id = info.id] { window.dispatch(id); });
         window.addAction(action);
     }
+    qApp->installEventFilter(&window);
 }
 
 } // namespace orvane::reader

@@ -10,6 +10,7 @@
 #include <ui/search_input.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 using namespace orvane;
@@ -18,9 +19,9 @@ using namespace orvane::reader::testing;
 
 namespace {
 
-QString text_of(TextKey key, UiLanguage language)
-{
-    return QString::fromUtf8(ui_text(key, language).data(), qsizetype(ui_text(key, language).size()));
+QString text_of(TextKey key, UiLanguage language) {
+    return QString::fromUtf8(ui_text(key, language).data(),
+                             qsizetype(ui_text(key, language).size()));
 }
 
 } // namespace
@@ -31,11 +32,11 @@ class ReaderWindowTest : public QObject {
 private slots:
     void initTestCase() { qputenv("LANGUAGE", "en_US"); }
 
-    void startsWithTheWelcomeDocument()
-    {
+    void startsWithTheWelcomeDocument() {
         ReaderHarness harness;
         Reader& reader = harness.reader();
-        QCOMPARE(harness.window->windowTitle(), QString::fromUtf8("Welcome to Velloq \u2014 Velloq"));
+        QCOMPARE(harness.window->windowTitle(),
+                 QString::fromUtf8("Welcome to Velloq \u2014 Velloq"));
         QCOMPARE(reader.language, UiLanguage::English);
         QVERIFY(!reader.path);
         QCOMPARE(harness.widgets().outline_list->items().size(), std::size_t(8));
@@ -45,25 +46,25 @@ private slots:
         QCOMPARE(input->placeholder(), QString::fromUtf8("Search document\u2026"));
     }
 
-    void everyKeystrokeReachesItsAction()
-    {
+    void everyKeystrokeReachesItsAction() {
         ReaderHarness harness;
         for (const auto& info : kActions) {
             if (info.keystroke.empty())
                 continue;
-            auto* action = harness.window->findChild<QAction*>(QString::fromUtf8(info.name.data(), qsizetype(info.name.size())));
+            auto* action = harness.window->findChild<QAction*>(
+                QString::fromUtf8(info.name.data(), qsizetype(info.name.size())));
             QVERIFY2(action, info.name.data());
             QSignalSpy triggered(action, &QAction::triggered);
             QKeySequence sequence = action->shortcut();
-            QTest::keyClick(harness.widgets().root, sequence[0].key(), sequence[0].keyboardModifiers());
+            QTest::keyClick(harness.widgets().root, sequence[0].key(),
+                            sequence[0].keyboardModifiers());
             // The open-file action starts a dialog; cancel it by answering nothing.
             QCOMPARE(triggered.count(), 1);
             harness.frames();
         }
     }
 
-    void keystrokesChangeTheReader()
-    {
+    void keystrokesChangeTheReader() {
         ReaderHarness harness;
         Reader& reader = harness.reader();
         QTest::keyClick(harness.widgets().root, Qt::Key_Equal, Qt::ControlModifier);
@@ -76,14 +77,21 @@ private slots:
         QVERIFY(!reader.sidebar_open);
         QTest::keyClick(harness.widgets().root, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(reader.search_open);
+        // Keystrokes that the search input binds itself still reach the Reader.
+        QTest::keyClick(reader.search_input->line_edit(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(reader.zoom, 0.75f);
+        QTest::keyClick(reader.search_input->line_edit(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(**reader.notice,
+                 std::string(ui_text(TextKey::WelcomeReadOnly, UiLanguage::English)));
+        reader.notice.reset();
         // The welcome document refuses edit mode and saving.
         harness.window->dispatch(ActionId::ToggleEdit);
         QVERIFY(!reader.editing);
-        QCOMPARE(**reader.notice, std::string(ui_text(TextKey::WelcomeReadOnly, UiLanguage::English)));
+        QCOMPARE(**reader.notice,
+                 std::string(ui_text(TextKey::WelcomeReadOnly, UiLanguage::English)));
     }
 
-    void toolbarInBothLanguages()
-    {
+    void toolbarInBothLanguages() {
         ReaderHarness harness;
         Reader& reader = harness.reader();
         for (UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
@@ -94,19 +102,19 @@ private slots:
             QCOMPARE(w.open_file->toolTip(), text_of(TextKey::OpenFileTip, language));
             QCOMPARE(w.toggle_edit->toolTip(), text_of(TextKey::EditTip, language));
             QCOMPARE(w.find->toolTip(), text_of(TextKey::SearchTip, language));
-            QCOMPARE(w.language->label(), language == UiLanguage::Chinese ? QString::fromUtf8("中") : QString("EN"));
+            QCOMPARE(w.language->label(),
+                     language == UiLanguage::Chinese ? QString::fromUtf8("中") : QString("EN"));
             QVERIFY(!w.save->isVisible());
             QCOMPARE(w.title->text(), text_of(TextKey::WelcomeTitle, language));
             QCOMPARE(w.outline_header->text(), text_of(TextKey::OutlineHeader, language));
             // The welcome document was reloaded in the language, with its eight headings.
             QCOMPARE(reader.outline.size(), std::size_t(8));
-            QCOMPARE(harness.window->windowTitle(),
-                     text_of(TextKey::WelcomeTitle, language) + QString::fromUtf8(" \u2014 Velloq"));
+            QCOMPARE(harness.window->windowTitle(), text_of(TextKey::WelcomeTitle, language) +
+                                                        QString::fromUtf8(" \u2014 Velloq"));
         }
     }
 
-    void themeButtonCycles()
-    {
+    void themeButtonCycles() {
         ReaderHarness harness;
         Reader& reader = harness.reader();
         const ThemeMode expected[] = {ThemeMode::Light, ThemeMode::Dark, ThemeMode::FollowSystem};
@@ -117,11 +125,11 @@ private slots:
             QCOMPARE(reader.theme_mode, expected[i]);
             QCOMPARE(harness.widgets().theme->icon_name(), std::optional(icons[i]));
         }
-        QCOMPARE(harness.widgets().theme->toolTip(), QString("Theme: Follow system (click to switch)"));
+        QCOMPARE(harness.widgets().theme->toolTip(),
+                 QString("Theme: Follow system (click to switch)"));
     }
 
-    void zoomPercentageFollowsTheZoom()
-    {
+    void zoomPercentageFollowsTheZoom() {
         ReaderHarness harness;
         harness.widgets().zoom_in->click();
         harness.frames();
@@ -131,8 +139,7 @@ private slots:
         QCOMPARE(harness.widgets().zoom_percentage->text(), QString("88%"));
     }
 
-    void statusLineShowsStatisticsThenTheNotice()
-    {
+    void statusLineShowsStatisticsThenTheNotice() {
         ReaderHarness harness;
         Reader& reader = harness.reader();
         QVERIFY(harness.widgets().status_text->text().startsWith("UTF-8 · "));
@@ -140,7 +147,8 @@ private slots:
         QCOMPARE(harness.widgets().author_link->text(), QString("Tenbrook"));
         reader.save();
         harness.frames();
-        QCOMPARE(harness.widgets().status_text->text(), text_of(TextKey::WelcomeReadOnly, UiLanguage::English));
+        QCOMPARE(harness.widgets().status_text->text(),
+                 text_of(TextKey::WelcomeReadOnly, UiLanguage::English));
     }
 };
 
