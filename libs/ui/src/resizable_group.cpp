@@ -161,8 +161,12 @@ void ResizableGroup::set_panel_width(int index, float width_px) {
         }
         others += is_sized(other) ? other.width_px : other.options.min_width_px;
     }
-    const float room = std::max(panel.options.min_width_px, static_cast<float>(width()) - others);
-    panel.width_px = clamp_width(panel, std::min(width_px, room));
+    // Before its first layout the group's width means nothing yet; the layout itself lets
+    // sized panels give way when the group turns out too narrow.
+    if (last_width_ > 0) {
+        width_px = std::min(width_px, static_cast<float>(width()) - others);
+    }
+    panel.width_px = clamp_width(panel, width_px);
     relayout();
     emit panel_resized(index, panel_width(index));
 }

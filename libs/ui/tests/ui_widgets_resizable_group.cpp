@@ -77,6 +77,25 @@ private slots:
         QCOMPARE(g.group.panel_width(g.sidebar), 320);
     }
 
+    void width_set_before_the_first_layout_is_kept() {
+        // A child widget starts out tiny, long before the window lays it out.
+        QWidget window;
+        auto* group = new ui::ResizableGroup(QStringLiteral("main"), &window);
+        ui::PanelOptions options;
+        options.initial_width_px = 280.0F;
+        options.min_width_px = 200.0F;
+        options.max_width_px = 480.0F;
+        options.fixed = true;
+        const int sidebar = group->add_panel(new QWidget, options);
+        group->add_panel(new QWidget);
+        group->set_panel_width(sidebar, 400.0F);
+        window.resize(1000, 600);
+        group->resize(1000, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(group->panel_width(sidebar), 400);
+    }
+
     void unfixed_width_scales_with_the_group_within_its_range() {
         Group g(false);
         QVERIFY(QTest::qWaitForWindowExposed(&g.group));
