@@ -15,10 +15,11 @@ namespace {
 // Room around a node's label, as in Mermaid's classic shapes.
 constexpr double kPaddingX = 30;
 constexpr double kPaddingY = 15;
+constexpr double kTightPadding = 8;
 constexpr double kMarkdownWrapWidth = 200;
 constexpr double kClusterTitleGap = 8;
 constexpr double kEdgeLabelPadding = 2;
-constexpr double kArrowLength = 10;
+constexpr double kArrowLength = 8;
 constexpr double kCircleEndDiameter = 10;
 constexpr double kCrossEndLength = 8;
 constexpr double kSmallCircleDiameter = 14;
@@ -32,25 +33,28 @@ double cylinder_ry(double width) {
 Size shape_size(NodeShape shape, const LabelBlock& label, double font_height) {
     double tw = label.width;
     double th = label.empty() ? font_height : label.height;
+    // Rectangles get wide padding; the other classic shapes a tighter one.
     double h = th + 2 * kPaddingY;
+    double tight_h = th + kPaddingY;
     switch (shape) {
     case NodeShape::Rect:
     case NodeShape::Rounded:
-        return {tw + 2 * kPaddingX, h};
+    case NodeShape::Document:
+        return {tw + 2 * kPaddingX, shape == NodeShape::Document ? h + 10 : h};
     case NodeShape::Stadium:
-        return {tw + h / 2 + kPaddingX, h};
+        return {tw + tight_h / 2 + kTightPadding, tight_h};
     case NodeShape::Subroutine:
-        return {tw + 2 * kPaddingX + 16, h};
+        return {tw + 4 * kTightPadding, tight_h};
     case NodeShape::Cylinder: {
-        double w = tw + kPaddingX;
-        return {w, h + cylinder_ry(w)};
+        double w = tw + 2 * kTightPadding;
+        return {w, tight_h + cylinder_ry(w)};
     }
     case NodeShape::Circle: {
-        double d = std::max(tw, th) + 2 * kPaddingY;
+        double d = std::max(tw, th) + 2 * kTightPadding;
         return {d, d};
     }
     case NodeShape::DoubleCircle: {
-        double d = std::max(tw, th) + 2 * kPaddingY + 10;
+        double d = std::max(tw, th) + 4 * kTightPadding;
         return {d, d};
     }
     case NodeShape::Rhombus: {
@@ -58,19 +62,16 @@ Size shape_size(NodeShape shape, const LabelBlock& label, double font_height) {
         return {s, s};
     }
     case NodeShape::Hexagon:
-        return {tw + h / 2 + kPaddingX, h};
+    case NodeShape::Asymmetric:
+        return {tw + 2 * kTightPadding + tight_h / 2, tight_h};
     case NodeShape::Parallelogram:
     case NodeShape::ParallelogramAlt:
     case NodeShape::Trapezoid:
     case NodeShape::TrapezoidAlt:
-        return {tw + kPaddingX + 2 * h / 3, h};
-    case NodeShape::Asymmetric:
-        return {tw + kPaddingX + h / 2, h};
+        return {tw + 2 * kTightPadding + tight_h, tight_h};
     case NodeShape::SmallCircle:
     case NodeShape::FramedCircle:
         return {kSmallCircleDiameter, kSmallCircleDiameter};
-    case NodeShape::Document:
-        return {tw + 2 * kPaddingX, h + 10};
     case NodeShape::TextOnly:
         return {tw + 10, th + 10};
     }
@@ -120,19 +121,19 @@ std::vector<Point> shape_outline(NodeShape shape, const Rect& r) {
                 {x + w - m, y + h}, {x + m, y + h}, {x, c.y}};
     }
     case NodeShape::Parallelogram: {
-        double s = h / 3;
+        double s = h / 2;
         return {{x + s, y}, {x + w, y}, {x + w - s, y + h}, {x, y + h}};
     }
     case NodeShape::ParallelogramAlt: {
-        double s = h / 3;
+        double s = h / 2;
         return {{x, y}, {x + w - s, y}, {x + w, y + h}, {x + s, y + h}};
     }
     case NodeShape::Trapezoid: {
-        double s = h / 3;
+        double s = h / 2;
         return {{x + s, y}, {x + w - s, y}, {x + w, y + h}, {x, y + h}};
     }
     case NodeShape::TrapezoidAlt: {
-        double s = h / 3;
+        double s = h / 2;
         return {{x, y}, {x + w, y}, {x + w - s, y + h}, {x + s, y + h}};
     }
     case NodeShape::Asymmetric:

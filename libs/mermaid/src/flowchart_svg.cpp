@@ -12,7 +12,9 @@ namespace mermaid {
 
 namespace {
 
-constexpr double kArrowHalfWidth = 5;
+constexpr double kArrowHalfWidth = 4;
+// Mermaid draws edge label backgrounds at 0.8 alpha and then at half opacity.
+constexpr double kEdgeLabelOpacity = 0.4;
 constexpr double kTitleFontSize = 18;
 constexpr double kTitleGap = 10;
 
@@ -208,7 +210,7 @@ std::string write_flowchart_svg(const Flowchart& chart, const FlowLayout& layout
             continue;
         const FlowEdge& edge = chart.edges[placed.edge];
         Rgba background = palette.edge_label_background;
-        background.a *= 0.5;
+        background.a *= kEdgeLabelOpacity;
         svg.rect(*placed.label_box, Paint{background, std::nullopt, 0, {}});
         Rgba text =
             edge.style.color.value_or(chart.default_link_style && chart.default_link_style->color

@@ -18,7 +18,8 @@ constexpr double kBoxMargin = 10;
 constexpr double kNoteMargin = 10;
 constexpr double kNoteWidth = 150;
 constexpr double kWrapPadding = 10;
-constexpr double kMessageGap = 16;
+constexpr double kMessageGap = 18;
+constexpr double kAfterSelfLoop = 10;
 constexpr double kTextToLine = 10;
 constexpr double kSelfLoopWidth = 60;
 constexpr double kSelfLoopHeight = 20;
@@ -190,7 +191,7 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
                 touch(centers[m.from] - texts[e].width / 2,
                       std::max(centers[m.from] + kSelfLoopWidth,
                                centers[m.from] + texts[e].width / 2));
-                cursor = line_y + kSelfLoopHeight;
+                cursor = line_y + kSelfLoopHeight + kAfterSelfLoop;
             } else {
                 placed.text_center = {(centers[m.from] + centers[m.to]) / 2, cursor + text_h / 2};
                 touch(std::min(centers[m.from], centers[m.to]),
@@ -199,11 +200,19 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
             }
             if (target.created_by == e)
                 cursor = std::max(cursor, line_y + kActorHeight / 2);
+            // A destroyed actor's box stands where its last message meets it.
             for (std::size_t who : {m.from, m.to}) {
-                if (diagram.participants[who].destroyed_by == e) {
-                    out.actors[who].destroyed = true;
-                    out.actors[who].lifeline_bottom = line_y;
-                }
+                if (diagram.participants[who].destroyed_by != e || placed.self)
+                    continue;
+                PlacedActor& actor = out.actors[who];
+                actor.destroyed = true;
+                actor.bottom =
+                    Rect{actor.top.x, line_y - kActorHeight / 2, actor.top.width, kActorHeight};
+                actor.lifeline_bottom = actor.bottom->y;
+                bool box_on_right = centers[who] > centers[who == m.from ? m.to : m.from];
+                double side = box_on_right ? actor.bottom->x : actor.bottom->right();
+                (who == m.from ? placed.start : placed.end).x = side;
+                cursor = std::max(cursor, line_y + kActorHeight / 2);
             }
             if (m.activate_target)
                 open_activation(m.to, line_y);

@@ -17,7 +17,7 @@ struct ParseError;
 struct PlacedActor {
     std::size_t participant = 0;
     Rect top;
-    std::optional<Rect> bottom; // absent once destroyed
+    std::optional<Rect> bottom; // at the foot, or where the actor is destroyed
     double lifeline_top = 0;
     double lifeline_bottom = 0;
     bool destroyed = false;
@@ -78,6 +78,6 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
 std::string dump_sequence_layout(const SequenceDiagram& diagram, const SequenceLayout& layout);
 
 std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLayout& layout,
-                               const Palette& palette, double padding);
+                               const Palette& palette);
 
 } // namespace mermaid

@@ -12,10 +12,15 @@ namespace mermaid {
 
 namespace {
 
-constexpr double kMessageWidth = 1.5;
+// Mermaid's style sheet ends up drawing every line of a sequence diagram 2 px wide.
+constexpr double kMessageWidth = 2;
+constexpr double kLifelineWidth = 2;
 constexpr double kArrowLength = 10;
 constexpr double kArrowHalfWidth = 4.5;
 constexpr double kNumberRadius = 8;
+// Mermaid's diagramMarginX and diagramMarginY.
+constexpr double kMarginX = 50;
+constexpr double kMarginY = 10;
 constexpr double kLabelBoxWidth = 50;
 constexpr double kLabelBoxHeight = 20;
 
@@ -87,9 +92,9 @@ void draw_head(SvgWriter& svg, ArrowHead head, Point tip, Point from, const Rgba
 } // namespace
 
 std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLayout& layout,
-                               const Palette& palette, double padding) {
-    Rect view{layout.bounds.x - padding, layout.bounds.y - padding,
-              layout.bounds.width + 2 * padding, layout.bounds.height + 2 * padding};
+                               const Palette& palette) {
+    Rect view{layout.bounds.x - kMarginX, layout.bounds.y - kMarginY,
+              layout.bounds.width + 2 * kMarginX, layout.bounds.height + 2 * kMarginY};
     SvgWriter svg(view, palette.font_family);
     const FontStyle label_font{palette.font_size, false, false};
 
@@ -115,18 +120,12 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
     for (const PlacedActor& actor : layout.actors)
         svg.line({actor.top.center().x, actor.lifeline_top},
                  {actor.top.center().x, actor.lifeline_bottom},
-                 Paint{std::nullopt, palette.actor_line, 0.5, {}});
+                 Paint{std::nullopt, palette.actor_line, kLifelineWidth, {}});
     for (const PlacedActor& actor : layout.actors) {
         const Participant& participant = diagram.participants[actor.participant];
         draw_actor(svg, participant, actor, actor.top, palette);
         if (actor.bottom)
             draw_actor(svg, participant, actor, *actor.bottom, palette);
-        if (actor.destroyed) {
-            Point c{actor.top.center().x, actor.lifeline_bottom};
-            Paint cross{std::nullopt, palette.signal, 2, {}};
-            svg.line({c.x - 9, c.y - 9}, {c.x + 9, c.y + 9}, cross);
-            svg.line({c.x - 9, c.y + 9}, {c.x + 9, c.y - 9}, cross);
-        }
     }
     for (const PlacedActivation& bar : layout.activations)
         svg.rect(bar.box, Paint{palette.activation_fill, palette.activation_border, 1, {}});
@@ -213,8 +212,7 @@ Result render_sequence(const DiagramContext& context) {
     auto laid = layout_sequence(diagram, context.palette.font_size);
     if (auto* error = std::get_if<ParseError>(&laid))
         return to_error(*error);
-    return write_sequence_svg(diagram, std::get<SequenceLayout>(laid), context.palette,
-                              context.layout.diagram_padding);
+    return write_sequence_svg(diagram, std::get<SequenceLayout>(laid), context.palette);
 }
 
 } // namespace mermaid

@@ -52,7 +52,7 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
         main_background = variable(v, "mainBkg", primary);
         secondary = variable(v, "secondaryColor", lighten(primary, 16));
         second_background = lighten(main_background, 16);
-        border1 = variable(v, "primaryBorderColor", hex(0x81b1db));
+        border1 = variable(v, "primaryBorderColor", invert(p.background));
         border2 = Rgba{255, 255, 255, 0.25};
         Rgba contrast = hex(0xd3d3d3);
         p.text = variable(v, "textColor", hex(0xcccccc));
@@ -68,7 +68,7 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
         p.note_border = variable(v, "noteBorderColor", border_for(secondary, true));
         p.note_text = variable(v, "noteTextColor", invert(secondary));
         p.activation_fill = variable(v, "activationBkgColor", second_background);
-        p.activation_border = variable(v, "activationBorderColor", border1);
+        p.activation_border = variable(v, "activationBorderColor", hex(0x81b1db));
         p.sequence_number = variable(v, "sequenceNumberColor", hex(0x000000));
         p.cluster_fill = variable(v, "clusterBkg", second_background);
     } else {
@@ -101,7 +101,7 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
     p.node_border = variable(v, "nodeBorder", border1);
     p.cluster_border = variable(v, "clusterBorder", border2);
     p.actor_fill = variable(v, "actorBkg", main_background);
-    p.actor_border = variable(v, "actorBorder", p.dark ? border1 : lighten(border1, 23));
+    p.actor_border = variable(v, "actorBorder", border1);
     p.actor_line = variable(v, "actorLineColor", p.actor_border);
     p.label_box_fill = variable(v, "labelBoxBkgColor", p.actor_fill);
     p.label_box_border = variable(v, "labelBoxBorderColor", p.actor_border);

@@ -133,7 +133,7 @@ TEST(ThemeTest, TextThemeWinsOverCallerAndVariablesApply) {
     EXPECT_EQ(format_color(light.cluster_fill), "#ffffde");
     EXPECT_EQ(format_color(light.note_fill), "#fff5ad");
     EXPECT_EQ(format_color(dark.node_fill), "#1f2020");
-    EXPECT_EQ(format_color(dark.node_border), "#81b1db");
+    EXPECT_EQ(format_color(dark.node_border), "#cccccc");
     EXPECT_EQ(format_color(dark.line), "#d3d3d3");
 
     Palette custom = make_palette(
