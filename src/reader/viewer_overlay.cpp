@@ -128,6 +128,9 @@ void DiagramViewerOverlay::show_frame(const MermaidViewer& viewer, ui::RasterPtr
     m_image_box = QRectF(viewer.offset.x, viewer.offset.y, viewer.zoom * viewer.size.x,
                          viewer.zoom * viewer.size.y);
     m_hint = hint;
+    // Diagrams are drawn without a background of their own; on the dark overlay their lines
+    // and texts need the page colour of the theme they were drawn for.
+    m_backdrop = (viewer.dark ? ui::dark_colors() : ui::light_colors())[ui::ColorName::Background];
     m_zoom_out->set_tooltip(zoom_out_tip);
     m_zoom_in->set_tooltip(zoom_in_tip);
     m_fit->set_tooltip(fit_tip);
@@ -159,6 +162,7 @@ void DiagramViewerOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.86f));
     if (m_raster) {
+        painter.fillRect(m_image_box, m_backdrop);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(m_image_box, ui::raster_pixmap(*m_raster),
                            QRectF(0, 0, m_raster->width(), m_raster->height()));

@@ -51,6 +51,7 @@ private:
     ui::RasterPtr m_raster;
     QRectF m_image_box;
     QString m_hint;
+    QColor m_backdrop;
     QWidget* m_toolbar_row = nullptr;
     QWidget* m_toolbar = nullptr;
     ui::Button* m_zoom_out = nullptr;
