@@ -26,7 +26,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -332,6 +334,7 @@ QWidget* make_document() {
             [](std::optional<int> answer) {
                 std::printf("prompt answer: %s\n",
                             answer ? std::to_string(*answer).c_str() : "none");
+                std::fflush(stdout);
             });
     });
     buttons->addWidget(prompt_button, 0, 7, Qt::AlignLeft | Qt::AlignVCenter);
