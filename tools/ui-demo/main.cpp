@@ -1,6 +1,7 @@
 // A review window for the component layer: every widget and icon, in the light or the dark
 // theme (the sun/moon button switches), with a prompt on demand.
 
+#include <ui/box.h>
 #include <ui/button.h>
 #include <ui/code_editor.h>
 #include <ui/copy_button.h>
@@ -36,37 +37,11 @@ int rem_int(float rem) {
     return static_cast<int>(std::lround(ui::rem_px(rem)));
 }
 
-// A row or column that paints a theme background and optional borders.
-class Panel : public QWidget {
-public:
-    Panel(ui::ColorName background, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , background_(background) {
-        connect(&ui::theme(), &ui::Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-    void set_border(Qt::Edges edges, ui::ColorName color) {
-        edges_ = edges;
-        border_ = color;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), ui::theme().color(background_));
-        const QColor border = ui::theme().color(border_);
-        if (edges_ & Qt::BottomEdge) {
-            painter.fillRect(QRect(0, height() - 1, width(), 1), border);
-        }
-        if (edges_ & Qt::RightEdge) {
-            painter.fillRect(QRect(width() - 1, 0, 1, height()), border);
-        }
-    }
-
-private:
-    ui::ColorName background_;
-    Qt::Edges edges_;
-    ui::ColorName border_ = ui::ColorName::Border;
-};
+ui::Box* make_box(ui::ColorName background) {
+    auto* box = new ui::Box;
+    box->set_background(background);
+    return box;
+}
 
 ui::Button* toolbar_button(const char* id, ui::IconName icon, const QString& tooltip,
                            ui::ButtonSize size = ui::ButtonSize::Small) {
@@ -95,7 +70,7 @@ QWidget* section_title(const QString& text) {
 }
 
 QWidget* make_toolbar() {
-    auto* bar = new Panel(ui::ColorName::Background);
+    auto* bar = make_box(ui::ColorName::Background);
     bar->set_border(Qt::BottomEdge, ui::ColorName::Border);
     bar->setFixedHeight(44);
     auto* row = new QHBoxLayout(bar);
@@ -140,7 +115,7 @@ QWidget* make_toolbar() {
 }
 
 QWidget* make_search_bar() {
-    auto* bar = new Panel(ui::ColorName::Background);
+    auto* bar = make_box(ui::ColorName::Background);
     bar->set_border(Qt::BottomEdge, ui::ColorName::Border);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(rem_int(0.75F), rem_int(0.5F), rem_int(0.75F), rem_int(0.5F));
@@ -180,15 +155,9 @@ QWidget* make_search_bar() {
 }
 
 QWidget* make_sidebar() {
-    auto* column = new Panel(ui::ColorName::SidebarBackground);
+    auto* column = make_box(ui::ColorName::SidebarBackground);
     column->set_border(Qt::RightEdge, ui::ColorName::SidebarBorder);
-    auto refresh_palette = [column] {
-        QPalette palette = column->palette();
-        palette.setColor(QPalette::WindowText, ui::theme().color(ui::ColorName::SidebarForeground));
-        column->setPalette(palette);
-    };
-    refresh_palette();
-    QObject::connect(&ui::theme(), &ui::Theme::changed, column, refresh_palette);
+    column->set_text_color(ui::ColorName::SidebarForeground);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 1, 0);
     layout->setSpacing(0);
@@ -286,7 +255,7 @@ ui::ElementPtr make_elements() {
 }
 
 QWidget* make_document() {
-    auto* page = new Panel(ui::ColorName::Background);
+    auto* page = make_box(ui::ColorName::Background);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(rem_int(2.0F), rem_int(1.5F), rem_int(2.0F), rem_int(1.0F));
     column->setSpacing(rem_int(0.75F));
@@ -430,7 +399,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto* window = new Panel(ui::ColorName::Background);
+    auto* window = make_box(ui::ColorName::Background);
     window->setWindowTitle(QStringLiteral("ui-demo — Velloq"));
     auto* root = new QVBoxLayout(window);
     root->setContentsMargins(0, 0, 0, 0);
