@@ -21,7 +21,7 @@ struct ClassMember {
 
 struct ClassBox {
     std::string id;
-    std::string label; // the shown name, generics as <T>
+    std::string label;                    // the shown name, generics as <T>
     std::vector<std::string> annotations; // without the guillemets
     std::vector<ClassMember> attributes;
     std::vector<ClassMember> methods;
@@ -58,6 +58,7 @@ struct ClassNote {
 
 struct ClassNamespace {
     std::string name;
+    int parent = -1;
 };
 
 struct ClassDiagram {

@@ -17,5 +17,6 @@ struct DiagramContext {
 
 Result render_flowchart(const DiagramContext& context);
 Result render_sequence(const DiagramContext& context);
+Result render_class(const DiagramContext& context);
 
 } // namespace mermaid

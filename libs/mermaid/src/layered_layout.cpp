@@ -186,4 +186,28 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     return result;
 }
 
+LabelledEdge add_labelled_edge(LayeredGraph& graph, std::size_t from, std::size_t to, Size label,
+                               int cluster) {
+    LabelledEdge edge;
+    edge.first_edge = graph.edges.size();
+    if (label.width <= 0 || label.height <= 0) {
+        graph.edges.push_back({from, to, 2, 1});
+        return edge;
+    }
+    edge.label_node = graph.nodes.size();
+    graph.nodes.push_back({label.width, label.height, cluster});
+    graph.edges.push_back({from, *edge.label_node, 1, 1});
+    graph.edges.push_back({*edge.label_node, to, 1, 1});
+    return edge;
+}
+
+CubicPath labelled_edge_path(const LayeredResult& result, const LabelledEdge& edge) {
+    CubicPath path = result.edge_paths[edge.first_edge];
+    if (edge.label_node) {
+        const CubicPath& second = result.edge_paths[edge.first_edge + 1];
+        path.points.insert(path.points.end(), second.points.begin() + 1, second.points.end());
+    }
+    return path;
+}
+
 } // namespace mermaid

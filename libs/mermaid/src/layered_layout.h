@@ -51,4 +51,16 @@ struct LayeredResult {
 // Graphviz fails.
 std::optional<LayeredResult> layered_layout(const LayeredGraph& graph);
 
+// An edge that may carry a label. A labelled edge is two layout edges through a node of the
+// label's size, so the label gets its own room between the ranks; callers halve rank_spacing
+// and give unlabelled edges twice the length to keep ranks apart as before.
+struct LabelledEdge {
+    std::size_t first_edge = 0;
+    std::optional<std::size_t> label_node;
+};
+LabelledEdge add_labelled_edge(LayeredGraph& graph, std::size_t from, std::size_t to,
+                               Size label, int cluster = -1);
+// The laid-out route of such an edge, through its label node when it has one.
+CubicPath labelled_edge_path(const LayeredResult& result, const LabelledEdge& edge);
+
 } // namespace mermaid

@@ -1,0 +1,344 @@
+#include "class_layout.h"
+
+#include "edge_geometry.h"
+#include "layered_layout.h"
+#include "text_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace mermaid {
+
+namespace {
+
+constexpr double kPaddingX = 10;
+constexpr double kCompartmentPadding = 6;
+constexpr double kEmptyCompartment = 12;
+constexpr double kMinBoxWidth = 60;
+constexpr double kNotePadding = 10;
+constexpr double kEdgeLabelPadding = 2;
+constexpr double kClusterTitleGap = 8;
+constexpr double kCardinalityAlong = 18;
+constexpr double kCardinalityAside = 10;
+
+LayeredGraph::Direction to_layered(FlowDirection direction) {
+    switch (direction) {
+    case FlowDirection::TopDown:
+        return LayeredGraph::Direction::TopDown;
+    case FlowDirection::BottomUp:
+        return LayeredGraph::Direction::BottomUp;
+    case FlowDirection::LeftRight:
+        return LayeredGraph::Direction::LeftRight;
+    case FlowDirection::RightLeft:
+        return LayeredGraph::Direction::RightLeft;
+    }
+    return LayeredGraph::Direction::TopDown;
+}
+
+void include(Rect& bounds, bool& empty, const Rect& r) {
+    if (empty) {
+        bounds = r;
+        empty = false;
+        return;
+    }
+    double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
+    double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
+    bounds = {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The box of a class at the origin: its lines relative to the top-left corner.
+PlacedClass measure_class(const ClassBox& box, const FontStyle& font) {
+    PlacedClass placed;
+    const double ascent = font_ascent(font);
+    const double step = font_height(font) + 2;
+    double y = kCompartmentPadding;
+    double width = kMinBoxWidth - 2 * kPaddingX;
+    auto add = [&](std::string text, TextAnchor anchor, FontStyle style, bool underline) {
+        ClassTextLine line;
+        line.width = text_width(text, style);
+        line.text = std::move(text);
+        line.anchor = anchor;
+        line.style = style;
+        line.underline = underline;
+        line.baseline = {0, y + ascent};
+        width = std::max(width, line.width);
+        placed.lines.push_back(std::move(line));
+        y += step;
+    };
+    for (const std::string& annotation : box.annotations)
+        add("\u00ab" + annotation + "\u00bb", TextAnchor::Middle, font, false);
+    FontStyle bold = font;
+    bold.bold = true;
+    add(box.label, TextAnchor::Middle, bold, false);
+    y += kCompartmentPadding - 2;
+    placed.first_divider = y;
+    auto compartment = [&](const std::vector<ClassMember>& members) {
+        if (members.empty()) {
+            y += kEmptyCompartment;
+            return;
+        }
+        y += kCompartmentPadding;
+        for (const ClassMember& member : members) {
+            FontStyle style = font;
+            style.italic = member.is_abstract;
+            add(member.text, TextAnchor::Start, style, member.is_static);
+        }
+        y += kCompartmentPadding - 2;
+    };
+    compartment(box.attributes);
+    placed.second_divider = y;
+    compartment(box.methods);
+    placed.box = {0, 0, width + 2 * kPaddingX, y};
+    return placed;
+}
+
+void move_class(PlacedClass& placed, Point center) {
+    double x = center.x - placed.box.width / 2;
+    double y = center.y - placed.box.height / 2;
+    placed.box.x = x;
+    placed.box.y = y;
+    placed.first_divider += y;
+    placed.second_divider += y;
+    for (ClassTextLine& line : placed.lines) {
+        line.baseline.y += y;
+        line.baseline.x = line.anchor == TextAnchor::Middle ? center.x : x + kPaddingX;
+    }
+}
+
+// Direction of travel at the path's start, pointing away from the start.
+Point start_direction(const CubicPath& path) {
+    for (std::size_t i = 1; i < path.points.size(); ++i) {
+        double dx = path.points[i].x - path.start().x, dy = path.points[i].y - path.start().y;
+        double d = std::hypot(dx, dy);
+        if (d > 1e-6)
+            return {dx / d, dy / d};
+    }
+    return {0, 1};
+}
+
+Point end_direction(const CubicPath& path) {
+    CubicPath reversed = path;
+    reverse_path(reversed);
+    return start_direction(reversed);
+}
+
+// Cardinality text beside the line near an end: along the line, then to its side.
+Point cardinality_center(Point tip, Point direction, const LabelBlock& label) {
+    Point along{tip.x + direction.x * kCardinalityAlong, tip.y + direction.y * kCardinalityAlong};
+    Point side{-direction.y, direction.x};
+    double aside = kCardinalityAside + std::max(label.width, label.height) / 2;
+    return {along.x + side.x * aside, along.y + side.y * aside};
+}
+
+} // namespace
+
+double relation_marker_length(RelationEnd end) {
+    switch (end) {
+    case RelationEnd::Inheritance:
+    case RelationEnd::Composition:
+    case RelationEnd::Aggregation:
+        return 17;
+    case RelationEnd::Arrow:
+        return 9;
+    case RelationEnd::Lollipop:
+        return 12;
+    case RelationEnd::None:
+        return 0;
+    }
+    return 0;
+}
+
+std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
+                                                const LayoutOptions& options, double font_size) {
+    const FontStyle font{font_size, false, false};
+    ClassLayout out;
+    LayeredGraph graph;
+    graph.direction = to_layered(diagram.direction);
+    graph.node_spacing = options.node_spacing;
+    graph.rank_spacing = options.rank_spacing / 2;
+
+    // Namespaces with at least one class become clusters.
+    std::vector<int> populated(diagram.namespaces.size(), 0);
+    for (const ClassBox& box : diagram.classes)
+        for (int n = box.namespace_index; n >= 0; n = diagram.namespaces[n].parent)
+            populated[n] = 1;
+    std::vector<int> cluster_of(diagram.namespaces.size(), -1);
+    for (std::size_t n = 0; n < diagram.namespaces.size(); ++n) {
+        if (!populated[n])
+            continue;
+        PlacedNamespace placed;
+        placed.index = n;
+        placed.title = layout_label(diagram.namespaces[n].name, LabelSyntax::Plain, font);
+        LayeredGraph::Cluster cluster;
+        int parent = diagram.namespaces[n].parent;
+        cluster.parent = parent >= 0 ? cluster_of[parent] : -1;
+        cluster.title_width = placed.title.width + 2 * kClusterTitleGap;
+        cluster.title_height = placed.title.height + kClusterTitleGap;
+        cluster_of[n] = int(graph.clusters.size());
+        graph.clusters.push_back(cluster);
+        out.namespaces.push_back(std::move(placed));
+    }
+
+    for (std::size_t i = 0; i < diagram.classes.size(); ++i) {
+        const ClassBox& box = diagram.classes[i];
+        PlacedClass placed = measure_class(box, font);
+        placed.index = i;
+        int cluster = box.namespace_index >= 0 ? cluster_of[box.namespace_index] : -1;
+        graph.nodes.push_back({placed.box.width, placed.box.height, cluster});
+        out.classes.push_back(std::move(placed));
+    }
+    for (std::size_t i = 0; i < diagram.notes.size(); ++i) {
+        PlacedClassNote note;
+        note.index = i;
+        note.label = layout_label(diagram.notes[i].text, LabelSyntax::Plain, font);
+        note.box = {0, 0, note.label.width + 2 * kNotePadding,
+                    std::max(note.label.height, font_height(font)) + 2 * kNotePadding};
+        graph.nodes.push_back({note.box.width, note.box.height, -1});
+        out.notes.push_back(std::move(note));
+    }
+
+    struct Link {
+        std::optional<std::size_t> relation;
+        std::size_t from, to;
+        LabelledEdge edge;
+    };
+    std::vector<Link> links;
+    for (std::size_t r = 0; r < diagram.relations.size(); ++r) {
+        const ClassRelation& relation = diagram.relations[r];
+        std::size_t from = diagram.class_index.at(relation.from);
+        std::size_t to = diagram.class_index.at(relation.to);
+        Size label_size;
+        if (!relation.label.empty()) {
+            LabelBlock label = layout_label(relation.label, LabelSyntax::Plain, font);
+            label_size = {label.width + 2 * kEdgeLabelPadding,
+                          label.height + 2 * kEdgeLabelPadding};
+        }
+        int a = diagram.classes[from].namespace_index, b = diagram.classes[to].namespace_index;
+        int common = a == b && a >= 0 ? cluster_of[a] : -1;
+        links.push_back({r, from, to, add_labelled_edge(graph, from, to, label_size, common)});
+    }
+    const std::size_t first_note = diagram.classes.size();
+    for (std::size_t i = 0; i < diagram.notes.size(); ++i)
+        if (diagram.notes[i].target) {
+            std::size_t target = diagram.class_index.at(*diagram.notes[i].target);
+            links.push_back({std::nullopt, first_note + i, target,
+                             add_labelled_edge(graph, first_note + i, target, Size{}, -1)});
+        }
+
+    auto laid = layered_layout(graph);
+    if (!laid)
+        return std::nullopt;
+
+    Rect bounds;
+    bool empty = true;
+    for (PlacedClass& placed : out.classes) {
+        move_class(placed, laid->centers[placed.index]);
+        include(bounds, empty, placed.box);
+    }
+    for (PlacedClassNote& note : out.notes) {
+        Point c = laid->centers[first_note + note.index];
+        note.box.x = c.x - note.box.width / 2;
+        note.box.y = c.y - note.box.height / 2;
+        include(bounds, empty, note.box);
+    }
+    for (PlacedNamespace& ns : out.namespaces) {
+        ns.box = laid->cluster_boxes[cluster_of[ns.index]];
+        ns.title_center = {ns.box.center().x,
+                           ns.box.y + kClusterTitleGap / 2 + ns.title.height / 2};
+        include(bounds, empty, ns.box);
+    }
+
+    auto box_of = [&](std::size_t node) -> Rect {
+        return node < first_note ? out.classes[node].box : out.notes[node - first_note].box;
+    };
+    for (const Link& link : links) {
+        PlacedRelation placed;
+        placed.relation = link.relation;
+        placed.path = labelled_edge_path(*laid, link.edge);
+        Rect from = box_of(link.from), to = box_of(link.to);
+        clip_path_start(placed.path, [from](Point p) { return from.contains(p); });
+        clip_path_end(placed.path, [to](Point p) { return to.contains(p); });
+        placed.start_tip = placed.path.start();
+        placed.end_tip = placed.path.end();
+        if (link.relation) {
+            const ClassRelation& relation = diagram.relations[*link.relation];
+            Point out_dir = start_direction(placed.path);
+            Point in_dir = end_direction(placed.path);
+            if (!relation.from_cardinality.empty()) {
+                placed.from_cardinality =
+                    layout_label(relation.from_cardinality, LabelSyntax::Plain, font);
+                placed.from_cardinality_center =
+                    cardinality_center(placed.start_tip, out_dir, placed.from_cardinality);
+            }
+            if (!relation.to_cardinality.empty()) {
+                placed.to_cardinality =
+                    layout_label(relation.to_cardinality, LabelSyntax::Plain, font);
+                placed.to_cardinality_center =
+                    cardinality_center(placed.end_tip, in_dir, placed.to_cardinality);
+            }
+            shorten_path_start(placed.path, relation_marker_length(relation.from_end));
+            shorten_path_end(placed.path, relation_marker_length(relation.to_end));
+            if (link.edge.label_node) {
+                placed.label = layout_label(relation.label, LabelSyntax::Plain, font);
+                Point c = laid->centers[*link.edge.label_node];
+                placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
+                                        c.y - placed.label.height / 2 - kEdgeLabelPadding,
+                                        placed.label.width + 2 * kEdgeLabelPadding,
+                                        placed.label.height + 2 * kEdgeLabelPadding};
+                include(bounds, empty, *placed.label_box);
+            }
+            for (const auto& [block, center] :
+                 {std::pair{&placed.from_cardinality, placed.from_cardinality_center},
+                  std::pair{&placed.to_cardinality, placed.to_cardinality_center}})
+                if (!block->empty())
+                    include(bounds, empty,
+                            {center.x - block->width / 2, center.y - block->height / 2,
+                             block->width, block->height});
+        }
+        for (const Point& p : placed.path.points)
+            include(bounds, empty, {p.x, p.y, 0, 0});
+        out.relations.push_back(std::move(placed));
+    }
+    out.bounds = bounds;
+    return out;
+}
+
+std::string dump_class_layout(const ClassDiagram& diagram, const ClassLayout& layout) {
+    std::string out;
+    char buffer[256];
+    auto rect = [&](const Rect& r) {
+        std::snprintf(buffer, sizeof buffer, "(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
+        return std::string(buffer);
+    };
+    out += "bounds " + rect(layout.bounds) + "\n";
+    for (const PlacedNamespace& ns : layout.namespaces)
+        out += "namespace " + diagram.namespaces[ns.index].name + " " + rect(ns.box) + "\n";
+    for (const PlacedClass& placed : layout.classes) {
+        const ClassBox& box = diagram.classes[placed.index];
+        out += "class " + box.id + " " + rect(placed.box);
+        std::snprintf(buffer, sizeof buffer, " dividers=%.0f,%.0f lines=%zu\n",
+                      placed.first_divider, placed.second_divider, placed.lines.size());
+        out += buffer;
+    }
+    for (const PlacedClassNote& note : layout.notes)
+        out += "note " + std::to_string(note.index) + " " + rect(note.box) + "\n";
+    for (const PlacedRelation& placed : layout.relations) {
+        if (placed.relation) {
+            const ClassRelation& relation = diagram.relations[*placed.relation];
+            out += "relation " + relation.from + "->" + relation.to;
+        } else {
+            out += "note-link";
+        }
+        std::snprintf(buffer, sizeof buffer, " from=(%.0f,%.0f) to=(%.0f,%.0f) pieces=%zu",
+                      placed.start_tip.x, placed.start_tip.y, placed.end_tip.x, placed.end_tip.y,
+                      (placed.path.points.size() - 1) / 3);
+        out += buffer;
+        if (placed.label_box)
+            out += " label=" + rect(*placed.label_box);
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace mermaid
