@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -28,7 +29,9 @@ constexpr MathCase kMathCases[] = {
     {"$x$.", "x.", 1},   // punctuation after the closing is fine
     {"$a$ and $b$", "a and b", 2},
     {"$$x$$ inline", "x inline", 1},
-    {"\\$x$", "$x$", 0}, // an escaped dollar opens nothing
+    {"\\$x$", "$x$", 0},                                       // an escaped dollar opens nothing
+    {"costs $5 and **only** $10", "costs $5 and only $10", 0}, // markup inside stays markup
+    {"$5 `a$b` $6", "$5 a$b $6", 0},
 };
 
 int count_formulas(const mdview::Document& doc) {
@@ -54,6 +57,16 @@ TEST(InlineMath, RuleOnItsOwn) {
     EXPECT_FALSE(mdview::accept_inline_math("\tx", 0));
     EXPECT_FALSE(mdview::accept_inline_math("x\n", 0));
     EXPECT_FALSE(mdview::accept_inline_math("x", '7'));
+}
+
+TEST(InlineMath, MarkupInsideARejectedFormulaKeepsItsFormat) {
+    const auto doc = mdview::build_document("costs $5 and **only** $10\n");
+    const auto runs = doc.runs();
+    const auto bold = std::find_if(runs.begin(), runs.end(), [](const mdview::InlineRun& run) {
+        return (run.format & mdview::format::Strong) != 0;
+    });
+    ASSERT_NE(bold, runs.end());
+    EXPECT_EQ(doc.shown(bold->shown()), "only");
 }
 
 TEST(InlineMath, RejectedFormulaMapsBackToItsSourceExactly) {

@@ -106,11 +106,17 @@ private:
 
     // --- md4c trampolines -------------------------------------------------------------------
     static int on_enter_block(MD_BLOCKTYPE type, void* detail, void* self) {
-        static_cast<DocumentBuilder*>(self)->enter_block(type, detail);
+        auto* builder = static_cast<DocumentBuilder*>(self);
+        if (!builder->reparsing_) {
+            builder->enter_block(type, detail);
+        }
         return 0;
     }
     static int on_leave_block(MD_BLOCKTYPE type, void*, void* self) {
-        static_cast<DocumentBuilder*>(self)->leave_block(type);
+        auto* builder = static_cast<DocumentBuilder*>(self);
+        if (!builder->reparsing_) {
+            builder->leave_block(type);
+        }
         return 0;
     }
     static int on_enter_span(MD_SPANTYPE type, void* detail, void* self) {
@@ -669,14 +675,40 @@ private:
             other_runs_ = true;
             return;
         }
-        // Rejected: the dollars and what lies between them are plain text.
-        std::string text = "$" + math_ + "$";
+        // Rejected: the dollars and what lies between them are text, with the emphasis, code
+        // and links that md4c did not look for inside the span ("$5 and **only** $10").
         other_runs_ = true;
+        if (open != kUnset && !reparsing_) {
+            reparse_as_text(open, close_end);
+            return;
+        }
+        std::string text = "$" + math_ + "$";
         if (open != kUnset && std::string_view(base_ + open, close_end - open) == text) {
             append_text(text, open);
         } else {
             append_replaced(text, open == kUnset ? cursor_ : open,
                             close_end == kUnset ? cursor_ : close_end);
+        }
+    }
+
+    // Parses source [start, end) again without formulas and adds its inline content to the
+    // current block. Blocks of that parse are ignored: the text stays in the paragraph. Runs
+    // once per rejected span and never nests (the inner parse finds no formulas).
+    void reparse_as_text(std::uint64_t start, std::uint64_t end) {
+        MD_PARSER parser{};
+        parser.flags = kParserFlags & ~MD_FLAG_LATEXMATHSPANS;
+        parser.enter_block = &DocumentBuilder::on_enter_block;
+        parser.leave_block = &DocumentBuilder::on_leave_block;
+        parser.enter_span = &DocumentBuilder::on_enter_span;
+        parser.leave_span = &DocumentBuilder::on_leave_span;
+        parser.text = &DocumentBuilder::on_text;
+        const std::size_t spans_open = span_stack_.size();
+        reparsing_ = true;
+        md_parse(base_ + start, static_cast<MD_SIZE>(end - start), &parser, this);
+        reparsing_ = false;
+        // A span the inner parse left open ends with it.
+        while (span_stack_.size() > spans_open) {
+            leave_span(span_stack_.back().type);
         }
     }
 
@@ -897,6 +929,7 @@ private:
     std::uint32_t link_ = kNone;
 
     bool in_math_ = false;
+    bool reparsing_ = false; // inside reparse_as_text
     std::string math_;
     std::uint64_t math_first_ = kUnset;
     std::uint64_t math_last_ = 0;
