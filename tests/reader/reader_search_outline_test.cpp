@@ -13,14 +13,14 @@ using namespace orvane::reader::testing;
 
 namespace {
 
-std::string long_document()
-{
+std::string long_document() {
     std::string text;
     for (int section = 1; section <= 6; ++section) {
         text += "## Section " + std::to_string(section) + "\n\n";
         for (int paragraph = 0; paragraph < 12; ++paragraph)
-            text += "Paragraph " + std::to_string(paragraph) + " of section " + std::to_string(section)
-                  + " with the word needle and more words to wrap the line.\n\n";
+            text += "Paragraph " + std::to_string(paragraph) + " of section " +
+                    std::to_string(section) +
+                    " with the word needle and more words to wrap the line.\n\n";
         if (section == 3)
             text += "##### Deep heading\n\nUnder the deep heading.\n\n";
     }
@@ -35,8 +35,7 @@ class ReaderSearchOutlineTest : public QObject {
 private slots:
     void initTestCase() { qputenv("LANGUAGE", "en_US"); }
 
-    void typingFindsAndSteps()
-    {
+    void typingFindsAndSteps() {
         QTemporaryDir dir;
         auto path = write_file(dir, "doc.md", long_document());
         ReaderHarness harness({path.string()});
@@ -68,8 +67,7 @@ private slots:
         QCOMPARE(harness.widgets().match_label->text(), QString());
     }
 
-    void anotherDocumentKeepsTheQuery()
-    {
+    void anotherDocumentKeepsTheQuery() {
         QTemporaryDir dir;
         auto first = write_file(dir, "first.md", "alpha beta alpha\n\nalpha\n");
         auto second = write_file(dir, "second.md", "alpha once\n");
@@ -88,8 +86,31 @@ private slots:
         QCOMPARE(reader.current_match, std::uint64_t(0));
     }
 
-    void clickingARowScrollsAndSelects()
-    {
+    void aChangedViewKeepsTheCurrentNumberClamped() {
+        QTemporaryDir dir;
+        auto path = write_file(dir, "doc.md", "one two one two one\n");
+        ReaderHarness harness({path.string()});
+        Reader& reader = harness.reader();
+        reader.show_search();
+        reader.search_input->set_text("one");
+        harness.frames();
+        reader.find_next();
+        QCOMPARE(reader.current_match, std::uint64_t(1));
+        // The same query over a view whose text changed: the number stays while it fits...
+        reader.view->set_text("one one one one\n");
+        harness.frames(3);
+        QCOMPARE(reader.current_match, std::uint64_t(1));
+        reader.find_next();
+        reader.find_next();
+        QCOMPARE(reader.current_match, std::uint64_t(3));
+        // ...and becomes the last match when it no longer does.
+        reader.view->set_text("one one\n");
+        harness.frames(3);
+        QCOMPARE(reader.current_match, std::uint64_t(1));
+        QCOMPARE(harness.widgets().match_label->text(), QString("2 / 2"));
+    }
+
+    void clickingARowScrollsAndSelects() {
         QTemporaryDir dir;
         auto path = write_file(dir, "doc.md", long_document());
         ReaderHarness harness({path.string()});
@@ -105,8 +126,7 @@ private slots:
         QVERIFY(list.items()[4].selected);
     }
 
-    void scrollingMovesTheHighlightedRow()
-    {
+    void scrollingMovesTheHighlightedRow() {
         QTemporaryDir dir;
         auto path = write_file(dir, "doc.md", long_document());
         ReaderHarness harness({path.string()});
@@ -127,8 +147,7 @@ private slots:
         QVERIFY(reader.headings[*reader.active_heading].level <= 4);
     }
 
-    void pendingJumpRunsOnTheNextChange()
-    {
+    void pendingJumpRunsOnTheNextChange() {
         QTemporaryDir dir;
         auto path = write_file(dir, "doc.md", long_document());
         ReaderHarness harness({path.string()});
