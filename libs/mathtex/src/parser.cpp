@@ -80,19 +80,22 @@ public:
                 layout->cell_style = ScriptStyle::Display;
                 layout->jot_em = 0.3f;
                 std::vector<NodeList> lines;
+                std::vector<float> gaps;
                 lines.push_back(std::move(root->lists[0]));
                 while (t.is_command("\\") || t.is_command("newline")) {
                     next();
+                    gaps.push_back(t.is_command("\\") ? read_row_gap(t.position) : 0.0f);
                     lines.push_back(parse_list(Alphabet::MathDefault, Until::Any));
                     t = peek();
                 }
                 if (lines.size() > 1 && lines.back().empty())
                     lines.pop_back();
+                gaps.resize(lines.size(), 0.0f);
                 Node array = make(NodeKind::Array, 0);
                 layout->rows = static_cast<std::uint32_t>(lines.size());
                 layout->cols = 1;
                 layout->hlines.assign(lines.size() + 1, 0);
-                layout->row_gaps_em.assign(lines.size(), 0);
+                layout->row_gaps_em = std::move(gaps);
                 layout->rules.assign(2, 0);
                 array.lists = std::move(lines);
                 array.array = std::move(layout);
@@ -1282,6 +1285,21 @@ private:
             fail("the column specification has no columns", position);
     }
 
+    // The optional [dim] after \\: extra space below the row, in em.
+    float read_row_gap(std::size_t position) {
+        if (!peek().is_char('['))
+            return 0;
+        next();
+        std::string text;
+        for (Token c = next(); !c.is_char(']'); c = next()) {
+            if (c.kind != TokenKind::Char && c.kind != TokenKind::Space)
+                fail("bad row spacing", c.position);
+            append_utf8(text, c.kind == TokenKind::Space ? U' ' : c.ch);
+        }
+        const Dimension d = parse_dimension_text(text, position);
+        return d.mu ? d.amount / 18 : d.amount;
+    }
+
     // Rows of cells up to \end{name} (or the closing brace of \substack).
     Node parse_array_body(std::shared_ptr<ArrayLayout> layout, Alphabet font,
                           const std::string& name, std::size_t position, bool inherit_style) {
@@ -1323,17 +1341,7 @@ private:
             float gap = 0;
             if (ends_row) {
                 next();
-                if (peek().is_char('[')) {
-                    next();
-                    std::string text;
-                    for (Token c = next(); !c.is_char(']'); c = next()) {
-                        if (c.kind != TokenKind::Char && c.kind != TokenKind::Space)
-                            fail("bad row spacing", c.position);
-                        append_utf8(text, c.kind == TokenKind::Space ? U' ' : c.ch);
-                    }
-                    const Dimension d = parse_dimension_text(text, t.position);
-                    gap = d.mu ? d.amount / 18 : d.amount;
-                }
+                gap = read_row_gap(t.position);
             }
             // A final \\ before \end adds no empty row.
             const bool empty_row = row.size() == 1 && row[0].empty();

@@ -59,7 +59,7 @@ const char* const kMustTypeset[] = {
     "\\def\\R{\\mathbb{R}} x \\in \\R",
     "\\newcommand{\\norm}[1]{\\left\\| #1 \\right\\|} \\norm{v}",
     "\\def\\pair#1#2{(#1, #2)} \\pair{a}{b}",
-    "a = b \\\\ c = d \\newline e",
+    "a = b \\\\[1em] c = d \\newline e",
     "A \\implies B \\iff C \\impliedby D \\quad a \\lt b \\gt c",
     "\\mathrlap{x}y \\mathllap{x}y \\mathclap{x}y \\rlap{text}",
     "\\colorbox{yellow}{note} \\Bbb{R} \\pmb{x}",
