@@ -146,17 +146,22 @@ private:
         if (close == std::string_view::npos) {
             return open + 1;
         }
-        std::size_t end = close + 1;
-        if (end < line_.size() && line_[end] == '(') {
-            const std::size_t paren = find_closing(kCloseParen, ")", end + 1, any);
+        // Only "[text](target)" and "[text][label]" count: a bracket alone may be anything.
+        std::size_t end = std::string_view::npos;
+        if (close + 1 < line_.size() && line_[close + 1] == '(') {
+            const std::size_t paren = find_closing(kCloseParen, ")", close + 2, any);
             if (paren != std::string_view::npos) {
                 end = paren + 1;
             }
-        } else if (end < line_.size() && line_[end] == '[') {
-            const std::size_t ref = find_closing(kCloseBracket, "]", end + 1, any);
+        } else if (close + 1 < line_.size() && line_[close + 1] == '[') {
+            const std::size_t ref = find_closing(kCloseBracket, "]", close + 2, any);
             if (ref != std::string_view::npos) {
                 end = ref + 1;
             }
+        }
+        if (end == std::string_view::npos) {
+            // Every "[" before `close` would find the same "]": skip them all.
+            return close + 1;
         }
         fill(styles_, start, end, MarkdownStyle::Link);
         return end;
@@ -261,6 +266,12 @@ MarkdownLineState style_markdown_line(std::string_view line, MarkdownLineState s
                 return fence_state(first, run);
             }
         }
+        // A setext underline of "=" marks the line above as a heading; "-" may as well be a
+        // thematic break or a list, so only "=" is taken.
+        if (first == '=' && only_spaces_after(line, indent + run_length(line, indent, '='))) {
+            fill(styles, 0, line.size(), MarkdownStyle::Heading);
+            return kMarkdownStartState;
+        }
         if (first == '#') {
             const std::size_t run = run_length(line, indent, '#');
             if (run <= 6 && (indent + run == line.size() || is_space(line[indent + run]))) {
@@ -289,6 +300,18 @@ MarkdownLineState style_markdown_line(std::string_view line, MarkdownLineState s
     if (const std::size_t marker_end = list_marker_end(line, content); marker_end != 0) {
         fill(styles, content, marker_end, MarkdownStyle::ListMarker);
         content = marker_end;
+        // A task list item's box: "[ ]", "[x]" or "[X]".
+        std::size_t box = content;
+        while (box < line.size() && is_space(line[box])) {
+            ++box;
+        }
+        const std::string_view rest = line.substr(box);
+        if (rest.size() >= 3 && rest[0] == '[' && rest[2] == ']' &&
+            (rest[1] == ' ' || rest[1] == 'x' || rest[1] == 'X') &&
+            (rest.size() == 3 || is_space(rest[3]))) {
+            fill(styles, box, box + 3, MarkdownStyle::ListMarker);
+            content = box + 3;
+        }
     }
     InlineStyler(line, styles).run(content);
     return kMarkdownStartState;

@@ -145,6 +145,10 @@ private slots:
         QTest::newRow("double backticks") << std::string("``a`b``") << std::string("CCCCCCC");
         QTest::newRow("unclosed backtick") << std::string("`a") << std::string("DD");
         QTest::newRow("link") << std::string("[t](u) x") << std::string("LLLLLLDD");
+        QTest::newRow("reference link") << std::string("[t][r]") << std::string("LLLLLL");
+        QTest::newRow("bracket alone") << std::string("[t] x") << std::string("DDDDD");
+        QTest::newRow("task item") << std::string("- [x] a") << std::string("MDMMMDD");
+        QTest::newRow("setext underline") << std::string("===") << std::string("HHH");
         QTest::newRow("autolink") << std::string("<https://a>") << std::string("LLLLLLLLLLL");
         QTest::newRow("list") << std::string("- item") << std::string("MDDDDD");
         QTest::newRow("ordered list") << std::string("12. x") << std::string("MMMDD");
@@ -184,7 +188,8 @@ private slots:
             ticks += "`` ` ";
             brackets += "[a";
         }
-        for (const std::string* line : {&stars, &ticks, &brackets}) {
+        std::string nested = std::string(100000, '[') + "] x";
+        for (const std::string* line : {&stars, &ticks, &brackets, &nested}) {
             std::vector<ui::MarkdownStyle> styles(line->size());
             ui::style_markdown_line(*line, ui::kMarkdownStartState, styles);
         }
