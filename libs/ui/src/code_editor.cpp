@@ -128,6 +128,8 @@ CodeEditor::~CodeEditor() = default;
 
 void CodeEditor::set_text(std::string_view utf8) {
     setting_text_ = true;
+    ++text_generation_;
+    change_pending_ = false;
     // Keeping the old text in the undo history would let one undo bring back the previous
     // document, and would double the memory for a large one.
     editor_->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
@@ -149,9 +151,14 @@ void CodeEditor::note_change() {
         return;
     }
     change_pending_ = true;
+    // A text set by the program before the report goes out replaces the edit, and with it
+    // the report.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, generation = text_generation_] {
+            if (generation != text_generation_) {
+                return;
+            }
             change_pending_ = false;
             update_line_number_width();
             emit text_changed();

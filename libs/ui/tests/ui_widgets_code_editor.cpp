@@ -49,8 +49,10 @@ private slots:
         QCOMPARE(editor.text(), std::string("xy# Again\n"));
         editor.scintilla()->undo();
         QTRY_COMPARE(changed.count(), 2);
+        // An edit whose report is still due is replaced by a programmatic set: no report.
+        QTest::keyClicks(editor.input_widget(), QStringLiteral("z"));
         editor.set_text("replaced");
-        QCoreApplication::processEvents();
+        QTest::qWait(10);
         QCOMPARE(changed.count(), 2);
         editor.restart_cursor_blink();
     }

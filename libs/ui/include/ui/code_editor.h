@@ -6,7 +6,8 @@
 //
 // Text goes in and out as UTF-8. text_changed() reports edits by the user (typing, pasting,
 // undo), once per event-loop turn in which they happened and after they took effect; setting
-// the text from the program raises no such event.
+// the text from the program raises no such event and drops a report still due for edits it
+// replaced.
 
 #include <QWidget>
 
@@ -58,6 +59,7 @@ private:
     int line_number_digits_ = 0;
     bool setting_text_ = false;
     bool change_pending_ = false;
+    std::uint64_t text_generation_ = 0;
 };
 
 } // namespace ui
