@@ -678,7 +678,10 @@ private:
         // Rejected: the dollars and what lies between them are text, with the emphasis, code
         // and links that md4c did not look for inside the span ("$5 and **only** $10").
         other_runs_ = true;
-        if (open != kUnset && !reparsing_) {
+        // md4c's setup makes a parse cost microseconds; most rejected spans (prices) hold no
+        // markup and need none.
+        if (open != kUnset && !reparsing_ &&
+            math_.find_first_of("*_`[]<&\\~!:@w") != std::string::npos) {
             reparse_as_text(open, close_end);
             return;
         }
