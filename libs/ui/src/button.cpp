@@ -57,6 +57,11 @@ void Button::set_label(const QString& label) {
     update();
 }
 
+void Button::set_tooltip(const QString& tooltip) {
+    setToolTip(tooltip);
+    setAccessibleName(text().isEmpty() ? tooltip : QString());
+}
+
 void Button::set_size(ButtonSize size) {
     if (size_ == size) {
         return;

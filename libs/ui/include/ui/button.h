@@ -34,7 +34,9 @@ public:
     std::optional<IconName> icon_name() const { return icon_; }
     void set_label(const QString& label);
     QString label() const { return text(); }
-    void set_tooltip(const QString& tooltip) { setToolTip(tooltip); }
+    // Also the accessible name of a button without a label, so that screen readers can name
+    // icon-only buttons.
+    void set_tooltip(const QString& tooltip);
     void set_size(ButtonSize size);
     ButtonSize size_kind() const { return size_; }
     void set_variant(ButtonVariant variant);
