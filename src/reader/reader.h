@@ -165,12 +165,17 @@ public:
 private:
     explicit Reader(ReaderWindow& window);
 
+    // A new document: its title, encoding facts, text and a fresh view; nothing is drawn yet.
+    void install_document(SharedText new_title, document::DecodedText decoded);
+    // A new text of the same document: its headings, statistics and a fresh search.
+    void renew_source(std::string text);
     void install_view(const std::string& text);
     void configure_plugins(mdview::ViewConfig& config);
     void clear_search_results();
     std::optional<std::uint64_t> probe_offset() const;
     void reveal_outline_entry(std::uint64_t heading_index);
     void viewer_step();
+    void viewer_zoom_by(float factor);
     QSizeF viewport() const;
 
     QPointer<ReaderWindow> m_window;

@@ -52,24 +52,33 @@ void Reader::open_path(std::filesystem::path new_path) {
     auto decoded = document::decode_text(*bytes);
     std::string().swap(*bytes);
 
-    notice.reset();
-    title = std::make_shared<const std::string>(file_name_display_text(new_path));
     path = std::move(new_path);
-    source = std::make_shared<const std::string>(std::move(decoded.text));
+    install_document(std::make_shared<const std::string>(file_name_display_text(*path)),
+                     std::move(decoded));
+    request_redraw();
+}
+
+void Reader::install_document(SharedText new_title, document::DecodedText decoded) {
+    notice.reset();
+    title = std::move(new_title);
     editing = false;
     dirty = false;
     has_bom = decoded.has_bom;
     crlf = decoded.crlf;
     invalid_utf8 = decoded.invalid_utf8;
+    renew_source(std::move(decoded.text));
+    install_view(*source);
+    update_window_title();
+    focus_reader();
+}
+
+void Reader::renew_source(std::string text) {
+    source = std::make_shared<const std::string>(std::move(text));
     last_probe.reset();
     set_headings(document::scan_headings(*source));
     stats = document::document_stats(*source);
     clear_search_results();
     pending_jump.reset();
-    install_view(*source);
-    update_window_title();
-    focus_reader();
-    request_redraw();
 }
 
 void Reader::toggle_edit() {
@@ -100,12 +109,7 @@ void Reader::toggle_edit() {
 
     std::string text = editor ? editor->text() : *source;
     editing = false;
-    source = std::make_shared<const std::string>(std::move(text));
-    last_probe.reset();
-    set_headings(document::scan_headings(*source));
-    stats = document::document_stats(*source);
-    clear_search_results();
-    pending_jump.reset();
+    renew_source(std::move(text));
     if (view)
         view->set_text(*source);
     update_window_title();

@@ -70,18 +70,9 @@ void Reader::set_language(UiLanguage new_language) {
         search_input->set_placeholder(
             QString::fromUtf8(ui_text(TextKey::SearchPlaceholder, language)));
     if (!path) {
-        notice.reset();
-        title = std::make_shared<const std::string>(ui_text(TextKey::WelcomeTitle, language));
-        source = std::make_shared<const std::string>(welcome_text(language));
-        last_probe.reset();
-        editing = dirty = has_bom = crlf = invalid_utf8 = false;
-        set_headings(document::scan_headings(*source));
-        stats = document::document_stats(*source);
-        clear_search_results();
-        pending_jump.reset();
-        install_view(*source);
-        update_window_title();
-        focus_reader();
+        install_document(
+            std::make_shared<const std::string>(ui_text(TextKey::WelcomeTitle, language)),
+            {std::string(welcome_text(language)), false, false, false});
     }
     request_redraw();
 }

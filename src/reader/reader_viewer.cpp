@@ -73,20 +73,20 @@ void Reader::viewer_step() {
 }
 
 void Reader::viewer_zoom_out() {
-    if (!viewer)
-        return;
-    QSizeF size = viewport();
-    viewer->zoom_about({float(size.width()) * 0.5f, float(size.height()) * 0.5f},
-                       viewer->zoom * 0.8f);
-    request_redraw();
+    viewer_zoom_by(0.8f);
 }
 
 void Reader::viewer_zoom_in() {
+    viewer_zoom_by(1.25f);
+}
+
+// Zooms about the centre of the whole window, not of the area above the viewer's toolbar.
+void Reader::viewer_zoom_by(float factor) {
     if (!viewer)
         return;
     QSizeF size = viewport();
     viewer->zoom_about({float(size.width()) * 0.5f, float(size.height()) * 0.5f},
-                       viewer->zoom * 1.25f);
+                       viewer->zoom * factor);
     request_redraw();
 }
 
