@@ -18,5 +18,6 @@ struct DiagramContext {
 Result render_flowchart(const DiagramContext& context);
 Result render_sequence(const DiagramContext& context);
 Result render_class(const DiagramContext& context);
+Result render_state(const DiagramContext& context);
 
 } // namespace mermaid

@@ -504,7 +504,7 @@ private:
             std::string_view value;
             LabelSyntax syntax = LabelSyntax::Plain;
             if (value_start < body.size() && body[value_start] == '"') {
-                std::size_t end_quote = body.find('"', value_start + 1);
+                std::size_t end_quote = std::min(body.find('"', value_start + 1), body.size());
                 value = body.substr(value_start + 1, end_quote - value_start - 1);
                 pos = end_quote + 1;
                 if (value.size() >= 2 && value.front() == '`' && value.back() == '`') {
@@ -516,8 +516,7 @@ private:
                 value = trim(body.substr(value_start, end - value_start));
                 pos = end;
             }
-            pos = body.find_first_not_of(" ,\n\r\t",
-                                         pos == std::string_view::npos ? body.size() : pos);
+            pos = body.find_first_not_of(" ,\n\r\t", std::min(pos, body.size()));
             if (pos == std::string_view::npos)
                 pos = body.size();
             if (key == "shape") {
@@ -711,8 +710,7 @@ private:
         if (it == m_chart.node_index.end()) {
             if (m_chart.nodes.size() >= kMaxNodes) {
                 fail_at(m_pos, "too many nodes (at most " + std::to_string(kMaxNodes) + ")");
-                static FlowNode sink;
-                return sink;
+                return m_sink; // written to and dropped: parsing stops at the error
             }
             it = m_chart.node_index.emplace(id, m_chart.nodes.size()).first;
             FlowNode created;
@@ -862,6 +860,7 @@ private:
     std::map<std::string, std::size_t> m_owner;
     std::vector<std::pair<std::size_t, StyleProps>> m_link_styles;
     bool m_last_close_alt = false;
+    FlowNode m_sink;
 };
 
 } // namespace

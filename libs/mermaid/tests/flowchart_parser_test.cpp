@@ -223,6 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"graph TD\nA:::", 2, 5,
                   "unexpected end of line, expected a class name after ':::'"}));
 
+// Inputs that once kept the parser looping; each must simply give an answer.
+TEST(FlowchartParserTest, MalformedInputsTerminate) {
+    for (const char* text : {"flowchart TD\nA@{ k\": \"v }", "flowchart TD\nA@{ label: \"x }\"",
+                             "flowchart TD\nA -- \"text --> B", "flowchart TD\nA---|\n"}) {
+        auto result = parse(text);
+        EXPECT_TRUE(result.index() == 0 || result.index() == 1) << text;
+    }
+}
+
 TEST(FlowchartParserTest, LimitsAreNamedInTheError) {
     std::string text = "graph TD\n";
     for (std::size_t i = 0; i <= kMaxNodes; ++i)

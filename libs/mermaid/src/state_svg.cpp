@@ -1,0 +1,183 @@
+#include "state_layout.h"
+#include "state_parser.h"
+
+#include "diagram_context.h"
+#include "svg_writer.h"
+#include "theme_palette.h"
+
+#include <cmath>
+
+namespace mermaid {
+
+namespace {
+
+constexpr double kTitleFontSize = 18;
+constexpr double kTitleGap = 10;
+constexpr double kArrowLength = 10;
+constexpr double kArrowHalfWidth = 6;
+constexpr double kLabelBackgroundOpacity = 0.5;
+constexpr double kRadius = 5;
+
+StyleProps state_style(const StateDiagram& diagram, const StateNode& node) {
+    StyleProps props;
+    if (auto it = diagram.class_defs.find("default"); it != diagram.class_defs.end())
+        props.apply(it->second);
+    for (const std::string& name : node.classes)
+        if (auto it = diagram.class_defs.find(name); it != diagram.class_defs.end())
+            props.apply(it->second);
+    props.apply(node.style);
+    return props;
+}
+
+// The barbed arrowhead of a transition; the line meets it at its notch.
+void draw_arrow(SvgWriter& svg, Point tip, Point notch, const Rgba& color) {
+    double dx = notch.x - tip.x, dy = notch.y - tip.y;
+    double d = std::hypot(dx, dy);
+    Point back = d < 1e-9 ? Point{0, -1} : Point{dx / d, dy / d};
+    Point side{-back.y, back.x};
+    auto at = [&](double along, double aside) {
+        return Point{tip.x + back.x * along + side.x * aside,
+                     tip.y + back.y * along + side.y * aside};
+    };
+    PathData path;
+    path.move_to(tip)
+        .line_to(at(kArrowLength, kArrowHalfWidth))
+        .line_to(at(kStateArrowNotch, 0))
+        .line_to(at(kArrowLength, -kArrowHalfWidth))
+        .close();
+    svg.path(path.str(), Paint{color, color, 1, {}});
+}
+
+void draw_state(SvgWriter& svg, const StateDiagram& diagram, const PlacedState& placed,
+                const Palette& palette) {
+    const StateNode& node = diagram.states[placed.index];
+    StyleProps props = state_style(diagram, node);
+    const Rect& r = placed.box;
+    const Point c = r.center();
+    Paint paint{props.fill.value_or(palette.node_fill), props.stroke.value_or(palette.node_border),
+                props.stroke_width.value_or(1), props.dash.value_or("")};
+    Paint special{props.fill.value_or(palette.line), props.stroke.value_or(palette.line), 1, {}};
+    switch (node.kind) {
+    case StateKind::Start:
+        svg.circle(c, r.width / 2, special);
+        return;
+    case StateKind::End:
+        svg.circle(c, r.width / 2, Paint{palette.background, special.stroke, 1, {}});
+        svg.circle(c, r.width / 2 - 2.5, special);
+        return;
+    case StateKind::Choice:
+        svg.polygon({{c.x, r.y}, {r.right(), c.y}, {c.x, r.bottom()}, {r.x, c.y}}, paint);
+        return;
+    case StateKind::Fork:
+    case StateKind::Join:
+        svg.rect(r, special, 2);
+        return;
+    case StateKind::Normal:
+        break;
+    }
+    svg.rect(r, paint, kRadius);
+    Rgba text = props.color.value_or(palette.node_text);
+    if (!placed.divider) {
+        svg.label(placed.label, c, text);
+        return;
+    }
+    double divider = *placed.divider;
+    svg.label(placed.label, {c.x, (r.y + divider) / 2}, text);
+    svg.line({r.x, divider}, {r.right(), divider},
+             Paint{std::nullopt, paint.stroke, paint.stroke_width, {}});
+    svg.label(placed.body, {c.x, (divider + r.bottom()) / 2}, text);
+}
+
+} // namespace
+
+std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layout,
+                            const Palette& palette, const LayoutOptions& options,
+                            const std::optional<std::string>& title) {
+    Rect content = layout.bounds;
+    LabelBlock title_block;
+    if (title && !title->empty()) {
+        title_block =
+            layout_label(*title, LabelSyntax::Plain, FontStyle{kTitleFontSize, false, false});
+        double extra = title_block.height + kTitleGap;
+        content.y -= extra;
+        content.height += extra;
+        if (title_block.width > content.width) {
+            content.x -= (title_block.width - content.width) / 2;
+            content.width = title_block.width;
+        }
+    }
+    const double pad = options.diagram_padding;
+    SvgWriter svg(
+        {content.x - pad, content.y - pad, content.width + 2 * pad, content.height + 2 * pad},
+        palette.font_family);
+    if (!title_block.empty())
+        svg.label(title_block,
+                  {layout.bounds.center().x, layout.bounds.y - kTitleGap - title_block.height / 2},
+                  palette.title);
+
+    // Composite states: a title band over the body, outer ones first so inner ones lie on top.
+    svg.begin_group("composites");
+    for (const PlacedComposite& placed : layout.composites) {
+        StyleProps props = state_style(diagram, diagram.states[placed.index]);
+        Rgba border = props.stroke.value_or(palette.node_border);
+        svg.rect(placed.box, Paint{props.fill.value_or(palette.node_fill), border, 1, {}}, kRadius);
+        Rect body{placed.box.x, placed.title_bottom, placed.box.width,
+                  placed.box.bottom() - placed.title_bottom};
+        svg.rect(body, Paint{palette.background, border, 1, {}});
+        svg.label(placed.title, placed.title_center, props.color.value_or(palette.node_text));
+        for (const auto& [a, b] : placed.region_dividers)
+            svg.line(a, b, Paint{std::nullopt, border, 1, "5,5"});
+    }
+    svg.end_group();
+
+    svg.begin_group("transitions");
+    for (const PlacedTransition& placed : layout.transitions) {
+        if (!placed.transition) {
+            svg.path(path_data(placed.path), Paint{std::nullopt, palette.line, 1, "3"});
+            continue;
+        }
+        svg.path(path_data(placed.path), Paint{std::nullopt, palette.line, 1, {}});
+        draw_arrow(svg, placed.tip, placed.path.end(), palette.line);
+    }
+    svg.end_group();
+
+    svg.begin_group("transition-labels");
+    for (const PlacedTransition& placed : layout.transitions) {
+        if (!placed.label_box)
+            continue;
+        Rgba background = palette.edge_label_background;
+        background.a *= kLabelBackgroundOpacity;
+        svg.rect(*placed.label_box, Paint{background, std::nullopt, 0, {}});
+        svg.label(placed.label, placed.label_box->center(), palette.node_text);
+    }
+    svg.end_group();
+
+    svg.begin_group("states");
+    for (const PlacedState& placed : layout.states)
+        draw_state(svg, diagram, placed, palette);
+    svg.end_group();
+
+    svg.begin_group("notes");
+    for (const PlacedStateNote& note : layout.notes) {
+        svg.rect(note.box, Paint{palette.note_fill, palette.note_border, 1, {}});
+        svg.label(note.label, note.box.center(), palette.note_text);
+    }
+    svg.end_group();
+    return svg.finish();
+}
+
+Result render_state(const DiagramContext& context) {
+    auto parsed = parse_state_diagram(context.preamble.body, context.preamble.keyword_offset);
+    if (auto* error = std::get_if<ParseError>(&parsed))
+        return to_error(*error);
+    const StateDiagram& diagram = std::get<StateDiagram>(parsed);
+    if (diagram.states.empty())
+        return Error{"The state diagram has no states", context.preamble.keyword_line, 1};
+    auto layout = layout_state_diagram(diagram, context.layout, context.palette.font_size);
+    if (!layout)
+        return Error{"The state diagram could not be laid out", 0, 0};
+    return write_state_svg(diagram, *layout, context.palette, context.layout,
+                           context.preamble.title);
+}
+
+} // namespace mermaid
