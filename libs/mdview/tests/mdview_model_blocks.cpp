@@ -100,6 +100,10 @@ constexpr DumpCase kCases[] = {
      "ThematicBreak src=8..11 \"\"\n"
      "Paragraph src=12..13 \"b\"\n"
      "  \"b\"\n"},
+    {"CRLF line ends never reach the shown text", "a\r\nb  \r\n\r\n```\r\nx\r\ny\r\n```\r\n",
+     "Paragraph src=0..6 \"a b\"\n"
+     "  \"a\" \" \"{soft} \"b\"\n"
+     "CodeBlock fenced src=10..24 \"x\\ny\"\n"},
     {"CJK text keeps its bytes", "# \xE4\xB8\xAD\xE6\x96\x87\n",
      "Heading level=1 src=0..8 \"\xE4\xB8\xAD\xE6\x96\x87\"\n"
      "  \"\xE4\xB8\xAD\xE6\x96\x87\"\n"},
