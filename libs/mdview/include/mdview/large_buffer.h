@@ -15,6 +15,9 @@ namespace large_buffer {
 inline constexpr std::size_t kMappedFromBytes = std::size_t{4} << 20;
 void* allocate(std::size_t bytes);
 void deallocate(void* pointer, std::size_t bytes) noexcept;
+// Asks for huge pages on the whole 2 MiB pages inside [pointer, pointer + bytes) of a large
+// buffer that came from elsewhere (a reserved std::string); a hint without effect elsewhere.
+void advise_huge_pages(void* pointer, std::size_t bytes) noexcept;
 } // namespace large_buffer
 
 template <typename T>

@@ -1,5 +1,6 @@
 #include "mdview/large_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__)
@@ -50,6 +51,21 @@ void deallocate(void* pointer, std::size_t bytes) noexcept {
     }
 #endif
     std::free(pointer);
+}
+
+void advise_huge_pages([[maybe_unused]] void* pointer,
+                       [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__linux__)
+    if (bytes < kMappedFromBytes) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(pointer);
+    const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
+    const std::uintptr_t last = (begin + bytes) / kHugePage * kHugePage;
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
 }
 
 } // namespace mdview::large_buffer

@@ -71,6 +71,7 @@ public:
         // bytes, a block per ~100), so that they rarely grow; reserved pages that are never
         // written cost address space only.
         doc_.shown_text_.reserve(size_ + 16);
+        large_buffer::advise_huge_pages(doc_.shown_text_.data(), doc_.shown_text_.capacity());
         doc_.runs_.reserve(size_ / 12 + 16);
         doc_.blocks_.reserve(size_ / 48 + 16);
         doc_.leaves_.reserve(size_ / 48 + 16);
