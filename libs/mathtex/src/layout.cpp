@@ -173,9 +173,10 @@ Atom Engine::node(const Node& n, MathStyle style) {
         if (n.lists.empty())
             break;
         atom.box = list(n.lists[0], style);
-        if (n.lists[0].size() == 1 && n.lists[0][0].kind == NodeKind::Char) {
-            // keep what a lone glyph tells its scripts and accents
-        } else {
+        // A braced lone glyph keeps what it tells its scripts and accents; anything longer
+        // has no italic correction or accent point of its own.
+        const bool lone_glyph = n.lists[0].size() == 1 && n.lists[0][0].kind == NodeKind::Char;
+        if (!lone_glyph) {
             atom.box.italic = 0;
             atom.box.top_accent = -1;
         }
@@ -209,8 +210,7 @@ Atom Engine::node(const Node& n, MathStyle style) {
         break;
     }
     case NodeKind::NamedOp: {
-        MathStyle upright = style;
-        atom.box = list(n.lists[0], upright);
+        atom.box = list(n.lists[0], style);
         atom.box.italic = 0;
         atom.box.top_accent = -1;
         break;
