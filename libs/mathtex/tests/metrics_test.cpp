@@ -4,6 +4,7 @@
 #include "box.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,20 +16,19 @@ float total(const mathtex::Box& box) {
 }
 
 TEST(MathMetrics, FractionIsTallerThanItsParts) {
-    for (Style style : {Style::Display, Style::Text}) {
-        const auto num = typeset("x+1", style);
-        const auto den = typeset("y_2", style);
-        const auto frac = typeset("\\frac{x+1}{y_2}", style);
-        // In text style the parts shrink to script size, so compare with the script boxes.
-        const auto snum =
-            style == Style::Display ? typeset("\\textstyle x+1") : typeset("\\scriptstyle x+1");
-        const auto sden =
-            style == Style::Display ? typeset("\\textstyle y_2") : typeset("\\scriptstyle y_2");
-        EXPECT_GT(total(frac), total(snum) + total(sden));
+    // The parts are set one style smaller than the fraction: text style in a display
+    // fraction, script style in a text one.
+    const struct {
+        Style style;
+        const char* part_style;
+    } cases[] = {{Style::Display, "\\textstyle "}, {Style::Text, "\\scriptstyle "}};
+    for (const auto& c : cases) {
+        const auto num = typeset(std::string(c.part_style) + "x+1");
+        const auto den = typeset(std::string(c.part_style) + "y_2");
+        const auto frac = typeset("\\frac{x+1}{y_2}", c.style);
+        EXPECT_GT(total(frac), total(num) + total(den));
         EXPECT_GT(frac.height(), 0);
         EXPECT_GT(frac.depth(), 0);
-        (void)num;
-        (void)den;
     }
     EXPECT_GT(total(typeset("\\frac{a}{b}", Style::Display)),
               total(typeset("\\frac{a}{b}", Style::Text)));
