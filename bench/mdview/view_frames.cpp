@@ -131,7 +131,7 @@ void BM_ScrollRequest(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ScrollRequest)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollRequest)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The same request including the paint that carries it out.
 void BM_ScrollRequestAndPaint(benchmark::State& state) {

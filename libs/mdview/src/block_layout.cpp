@@ -593,14 +593,30 @@ TableGeometry measure_table(const Document& doc, const Block& table, const ViewM
     const auto cells = doc.table_cells(table);
     geometry.columns.assign(t.columns, m.text_px * 2);
     const float cap = m.text_px * 28;
+    constexpr std::size_t kMeasuredCells = 4096;
+    const bool measured = cells.size() <= kMeasuredCells;
+    QFont bold_font = m.body;
+    bold_font.setWeight(QFont::DemiBold);
+    const QFontMetricsF plain(m.body);
+    const QFontMetricsF bold(bold_font);
     for (std::uint32_t row = 0; row < t.rows; ++row) {
         for (std::uint32_t col = 0; col < t.columns; ++col) {
             const std::size_t index = std::size_t(row) * t.columns + col;
             if (index >= cells.size())
                 break;
             const std::string_view text = doc.shown(cells[index].shown);
-            // Estimated from the characters so that long tables need no layout up front.
-            float w = code_columns(text) * m.text_px * 0.55f * (row < t.header_rows ? 1.06f : 1.0f);
+            // Small tables are measured; long ones are estimated from their characters so
+            // that they need no text shaping up front.
+            const bool header = row < t.header_rows;
+            float w = 0;
+            if (measured) {
+                w = float((header ? bold : plain)
+                              .horizontalAdvance(
+                                  QString::fromUtf8(text.data(), qsizetype(text.size())))) +
+                    1;
+            } else {
+                w = code_columns(text) * m.text_px * 0.55f * (header ? 1.06f : 1.0f);
+            }
             geometry.columns[col] = std::min(cap, std::max(geometry.columns[col], w + 2));
         }
     }
