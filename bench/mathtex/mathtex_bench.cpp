@@ -38,7 +38,7 @@ void BM_Corpus(benchmark::State& state) {
     for (const auto& tex : formulas)
         benchmark::DoNotOptimize(mathtex::render(tex, mathtex::Style::Display, f));
     std::vector<double> total_ns(formulas.size(), 0);
-    std::size_t failures = 0;
+    std::size_t failures = 0, svg_bytes = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < formulas.size(); ++i) {
             const auto start = std::chrono::steady_clock::now();
@@ -47,6 +47,7 @@ void BM_Corpus(benchmark::State& state) {
             const auto end = std::chrono::steady_clock::now();
             total_ns[i] += std::chrono::duration<double, std::nano>(end - start).count();
             failures += svg.ok() ? 0 : 1;
+            svg_bytes += svg.ok() ? svg->svg.size() : 0;
         }
     }
     std::vector<double> per_formula_us;
@@ -58,6 +59,10 @@ void BM_Corpus(benchmark::State& state) {
     state.counters["p90_us"] = per_formula_us[per_formula_us.size() * 9 / 10];
     state.counters["max_us"] = per_formula_us.back();
     state.counters["failures"] = static_cast<double>(failures);
+    // The formula cache keeps these bytes, so their size is its memory.
+    state.counters["svg_bytes_mean"] =
+        static_cast<double>(svg_bytes) /
+        static_cast<double>(formulas.size() * static_cast<std::size_t>(state.iterations()));
 }
 BENCHMARK(BM_Corpus)->Unit(benchmark::kMillisecond);
 
