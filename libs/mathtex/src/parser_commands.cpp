@@ -262,6 +262,14 @@ Node Parser::parse_command(const Token& t, Alphabet font) {
         node.lists.push_back(parse_argument(font));
         return node;
     }
+    if (name == "mathstrut") {
+        // The height and depth of a parenthesis, nothing drawn.
+        Node node = make(NodeKind::Phantom, at);
+        node.flags = kKeepHeight;
+        node.lists.emplace_back();
+        node.lists[0].push_back(make_char('(', AtomClass::Open, at));
+        return node;
+    }
     if (name == "phantom" || name == "hphantom" || name == "vphantom" || name == "smash") {
         Node node = make(NodeKind::Phantom, at);
         node.flags = name == "phantom"    ? (kKeepWidth | kKeepHeight)

@@ -62,7 +62,7 @@ const char* const kMustTypeset[] = {
     "a = b \\\\[1em] c = d \\newline e",
     "A \\implies B \\iff C \\impliedby D \\quad a \\lt b \\gt c",
     "\\mathrlap{x}y \\mathllap{x}y \\mathclap{x}y \\rlap{text}",
-    "\\colorbox{yellow}{note} \\Bbb{R} \\pmb{x}",
+    "\\colorbox{yellow}{note} \\Bbb{R} \\pmb{x} \\R \\N \\Z \\mathstrut",
     "\\begin{equation} x = 1 \\tag{1} \\end{equation}",
     "",
 };
