@@ -16,7 +16,7 @@ namespace {
 constexpr double kPaddingX = 30;
 constexpr double kPaddingY = 15;
 constexpr double kTightPadding = 8;
-constexpr double kMarkdownWrapWidth = 200;
+constexpr double kWrapWidth = 200;
 constexpr double kClusterTitleGap = 8;
 constexpr double kEdgeLabelPadding = 2;
 constexpr double kArrowLength = 8;
@@ -172,9 +172,9 @@ LayeredGraph::Direction to_layered(FlowDirection direction) {
     return LayeredGraph::Direction::TopDown;
 }
 
+// SVG labels wrap at Mermaid's 200 px, plain ones as well as Markdown strings.
 LabelBlock measure(const LabelSource& source, const FontStyle& font) {
-    return layout_label(source.text, source.syntax, font,
-                        source.syntax == LabelSyntax::Markdown ? kMarkdownWrapWidth : 0);
+    return layout_label(source.text, source.syntax, font, kWrapWidth);
 }
 
 void include(Rect& bounds, bool& empty, const Rect& r) {

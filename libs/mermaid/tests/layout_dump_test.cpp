@@ -55,7 +55,10 @@ TEST_P(LayoutDump, MatchesTheCheckedInDump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LayoutDump, ::testing::ValuesIn([] {
-                             auto files = testing::corpus("");
+                             // Flowcharts and sequence diagrams; other types dump elsewhere.
+                             auto files = testing::corpus("flowchart");
+                             auto sequences = testing::corpus("sequence");
+                             files.insert(files.end(), sequences.begin(), sequences.end());
                              // The large generated diagrams are for the benchmark.
                              std::erase_if(files, [](const auto& path) {
                                  return path.filename().string().find("-large") !=
