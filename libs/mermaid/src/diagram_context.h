@@ -19,5 +19,6 @@ Result render_flowchart(const DiagramContext& context);
 Result render_sequence(const DiagramContext& context);
 Result render_class(const DiagramContext& context);
 Result render_state(const DiagramContext& context);
+Result render_er(const DiagramContext& context);
 
 } // namespace mermaid

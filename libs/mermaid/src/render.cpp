@@ -77,6 +77,8 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return render_class(context);
     if (keyword == "stateDiagram" || keyword == "stateDiagram-v2")
         return render_state(context);
+    if (keyword == "erDiagram")
+        return render_er(context);
     for (const char* known : kKnownKeywords)
         if (keyword == known)
             return Error{"Diagram type \"" + keyword + "\" is not supported yet",

@@ -106,6 +106,10 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
     p.label_box_fill = variable(v, "labelBoxBkgColor", p.actor_fill);
     p.label_box_border = variable(v, "labelBoxBorderColor", p.actor_border);
     p.sequence_number_fill = p.signal;
+    p.attribute_odd = variable(v, "attributeBackgroundColorOdd",
+                               p.dark ? lighten(p.background, 10) : hex(0xffffff));
+    p.attribute_even = variable(v, "attributeBackgroundColorEven",
+                                p.dark ? lighten(p.background, 4) : hex(0xf2f2f2));
     return p;
 }
 

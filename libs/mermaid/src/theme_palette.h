@@ -23,6 +23,8 @@ struct Palette {
     Rgba actor_fill, actor_border, actor_text, actor_line, signal, signal_text, label_box_fill,
         label_box_border, label_text, loop_text, note_fill, note_border, note_text, activation_fill,
         activation_border, sequence_number, sequence_number_fill;
+    // Entity-relationship diagrams: the attribute rows' alternating fills.
+    Rgba attribute_odd, attribute_even;
 };
 
 // The theme named in the text ("dark", "default", ...) wins over the caller's.
