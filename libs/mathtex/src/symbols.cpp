@@ -659,6 +659,19 @@ std::optional<AccentInfo> find_accent(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> table_command_names() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : kSymbols)
+        names.push_back(entry.name);
+    for (const auto& entry : kBigOps)
+        names.push_back(entry.name);
+    for (const auto& entry : kNamedOps)
+        names.push_back(entry.name);
+    for (const auto& entry : kAccents)
+        names.push_back(entry.name);
+    return names;
+}
+
 AtomClass class_of_char(char32_t ch) {
     switch (ch) {
     case '+':

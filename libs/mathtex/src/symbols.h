@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace mathtex::detail {
 
@@ -38,6 +39,9 @@ struct AccentInfo {
     bool under;
 };
 std::optional<AccentInfo> find_accent(std::string_view name);
+
+// Every control word of the tables above, for checking that the font can draw them all.
+std::vector<std::string_view> table_command_names();
 
 // The class of a character typed directly in math mode.
 AtomClass class_of_char(char32_t ch);

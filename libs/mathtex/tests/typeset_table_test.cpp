@@ -1,6 +1,8 @@
 // Every construct users write must typeset; broken input must fail with a useful position.
 #include "test_font.h"
 
+#include "symbols.h"
+
 #include <string>
 
 namespace {
@@ -78,6 +80,17 @@ TEST(MathTypesetTable, EveryConstructTypesets) {
             EXPECT_NE(svg->svg.find("<path"), std::string::npos);
         }
         EXPECT_TRUE(mathtex::render(tex, mathtex::Style::Text, test_font()).ok());
+    }
+}
+
+// A command in the tables whose character the font lacks would fail only when someone uses it.
+TEST(MathTypesetTable, EveryNamedSymbolIsInTheFont) {
+    for (std::string_view name : mathtex::detail::table_command_names()) {
+        std::string tex = "\\" + std::string(name);
+        if (mathtex::detail::find_accent(name))
+            tex += "{xy}";
+        auto svg = mathtex::render(tex, mathtex::Style::Display, test_font());
+        EXPECT_TRUE(svg.ok()) << tex << ": " << (svg ? "" : svg.error().message);
     }
 }
 
