@@ -11,17 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <md4c.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <unistd.h>
 
 namespace {
-
-// Live heap bytes, counted by the replaced global operators below.
-std::atomic<std::int64_t> g_live_bytes{0};
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -100,22 +93,36 @@ std::int64_t resident_bytes() {
     return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// What a built model holds: allocated bytes (reserved capacity included) and the resident
-// memory it adds (reserved pages that were never written are not resident).
+// The bytes a model's arrays and texts hold (the shared source not counted).
+double used_bytes(const mdview::Document& document) {
+    double bytes = static_cast<double>(document.shown_text().capacity());
+    bytes += static_cast<double>(document.blocks().size_bytes() + document.runs().size_bytes() +
+                                 document.spans().size_bytes() + document.tables().size_bytes());
+    for (const mdview::Link& link : document.links()) {
+        bytes += sizeof(link) + static_cast<double>(link.target.capacity() + link.title.capacity());
+    }
+    for (const mdview::Block& block : document.blocks()) {
+        bytes += static_cast<double>(document.table_cells(block).size_bytes());
+        bytes += sizeof(std::uint32_t); // its entry in the leaf index, at most
+    }
+    return bytes;
+}
+
+// What a built model holds: the bytes its arrays use, and the resident memory it adds
+// (reserved pages that were never written are not resident; the source text is included).
 void BM_ModelMemory(benchmark::State& state) {
     const std::string& text = corpus(static_cast<std::size_t>(state.range(0)));
-    double allocated = 0;
+    double used = 0;
     double resident = 0;
     for (auto _ : state) {
-        const std::int64_t bytes_before = g_live_bytes.load();
         const std::int64_t resident_before = resident_bytes();
         const mdview::Document document = mdview::build_document(text);
-        allocated = static_cast<double>(g_live_bytes.load() - bytes_before);
         resident = static_cast<double>(resident_bytes() - resident_before);
+        used = used_bytes(document) + static_cast<double>(text.size());
         benchmark::DoNotOptimize(document.blocks().data());
     }
     const auto size = static_cast<double>(text.size());
-    state.counters["allocated_per_source_byte"] = allocated / size;
+    state.counters["used_per_source_byte"] = used / size;
     state.counters["resident_per_source_byte"] = resident / size;
 }
 
@@ -148,25 +155,5 @@ BENCHMARK(BM_MapSourceToShown);
 BENCHMARK(BM_ShownToSource);
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    g_live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
-    return p;
-}
-
-void operator delete(void* p) noexcept {
-    if (p != nullptr) {
-        g_live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
-        std::free(p);
-    }
-}
-
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
 
 BENCHMARK_MAIN();
