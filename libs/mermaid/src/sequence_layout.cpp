@@ -310,10 +310,11 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
         PlacedActor& actor = out.actors[i];
         if (!actor.destroyed) {
             actor.lifeline_bottom = cursor;
-            actor.bottom = Rect{actor.top.x, cursor, actor.top.width, kActorHeight};
+            if (diagram.mirror_actors)
+                actor.bottom = Rect{actor.top.x, cursor, actor.top.width, kActorHeight};
         }
     }
-    double bottom = cursor + kActorHeight;
+    double bottom = diagram.mirror_actors ? cursor + kActorHeight : cursor;
 
     Rect bounds{0, 0, 0, bottom};
     for (const PlacedActor& actor : out.actors) {

@@ -77,6 +77,7 @@ struct SequenceDiagram {
     std::vector<SequenceEvent> events;
     std::vector<ParticipantBox> boxes;
     std::optional<std::string> title;
+    bool mirror_actors = true; // actor boxes at the foot as well as at the top
 };
 
 } // namespace mermaid

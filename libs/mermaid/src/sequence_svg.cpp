@@ -207,6 +207,14 @@ Result render_sequence(const DiagramContext& context) {
     SequenceDiagram& diagram = std::get<SequenceDiagram>(parsed);
     if (!diagram.title && context.preamble.title)
         diagram.title = context.preamble.title;
+    const ConfigTree& config = context.preamble.config;
+    diagram.mirror_actors = config.flag("sequence.mirrorActors").value_or(true);
+    if (config.flag("sequence.showSequenceNumbers").value_or(false)) {
+        int number = 1;
+        for (SequenceEvent& event : diagram.events)
+            if (event.kind == SequenceEvent::Kind::Message && !event.message.number)
+                event.message.number = number++;
+    }
     if (diagram.participants.empty())
         return Error{"The sequence diagram has no participants", context.preamble.keyword_line, 1};
     auto laid = layout_sequence(diagram, context.palette.font_size);

@@ -85,6 +85,25 @@ TEST(RenderTest, NodeSpacingFromTheTextWidensTheDrawing) {
     EXPECT_GT(wide, normal + 150);
 }
 
+TEST(RenderTest, SequenceSettingsFromTheTextApply) {
+    const char* body = "sequenceDiagram\nA->>B: hi\nB-->>A: yo\n";
+    Result plain = render(body);
+    Result options = render(std::string("%%{init: {'sequence': {'mirrorActors': false, "
+                                        "'showSequenceNumbers': true}}}%%\n") +
+                            body);
+    ASSERT_TRUE(plain.ok() && options.ok());
+    auto count = [](const std::string& svg, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(plain.svg(), ">A</text>"), 2u); // top and foot
+    EXPECT_EQ(count(options.svg(), ">A</text>"), 1u);
+    EXPECT_EQ(count(plain.svg(), ">2</text>"), 0u);
+    EXPECT_EQ(count(options.svg(), ">2</text>"), 1u);
+}
+
 TEST(RenderTest, TextIsEscapedInTheSvg) {
     Result result = render("flowchart TD\nA[\"a < b & c > d <script>x\"]");
     ASSERT_TRUE(result.ok());
