@@ -339,10 +339,14 @@ LBox Engine::accent(const Node& n, MathStyle style) {
     // Accents over i and j drop the dot.
     if (body_nodes.size() == 1 && body_nodes[0].kind == NodeKind::Char) {
         char32_t& ch = body_nodes[0].ch;
-        if (ch == 0x1D456 || ch == 'i')
+        if (ch == 0x1D456)
             ch = 0x1D6A4;
-        else if (ch == 0x1D457 || ch == 'j')
+        else if (ch == 0x1D457)
             ch = 0x1D6A5;
+        else if (ch == 'i')
+            ch = 0x131;
+        else if (ch == 'j')
+            ch = 0x237;
     }
     LBox body = list(body_nodes, under ? style : style.with_cramped());
     const bool lone_glyph = body_nodes.size() == 1 && body_nodes[0].kind == NodeKind::Char;
