@@ -18,6 +18,8 @@ struct DiagramContext {
 Result render_flowchart(const DiagramContext& context);
 Result render_sequence(const DiagramContext& context);
 Result render_class(const DiagramContext& context);
+Result render_packet(const DiagramContext& context);
+Result render_quadrant(const DiagramContext& context);
 Result render_state(const DiagramContext& context);
 Result render_er(const DiagramContext& context);
 

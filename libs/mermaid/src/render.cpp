@@ -75,6 +75,10 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return render_sequence(context);
     if (keyword == "classDiagram" || keyword == "classDiagram-v2")
         return render_class(context);
+    if (keyword == "packet-beta" || keyword == "packet")
+        return render_packet(context);
+    if (keyword == "quadrantChart")
+        return render_quadrant(context);
     if (keyword == "stateDiagram" || keyword == "stateDiagram-v2")
         return render_state(context);
     if (keyword == "erDiagram")

@@ -250,6 +250,14 @@ void SvgWriter::begin_group(std::string_view id) {
     m_out += ">\n";
 }
 
+void SvgWriter::begin_rotated_group(double degrees, Point pivot) {
+    std::string transform = "rotate(" + number(degrees) + ' ' + number(pivot.x) + ' ' +
+                            number(pivot.y) + ')';
+    m_out += "<g";
+    attribute("transform", std::string_view(transform));
+    m_out += ">\n";
+}
+
 void SvgWriter::end_group() {
     m_out += "</g>\n";
 }

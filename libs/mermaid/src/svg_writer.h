@@ -42,6 +42,9 @@ public:
     void text(std::string_view utf8, Point baseline, TextAnchor anchor, const FontStyle& style,
               const Rgba& color);
     void begin_group(std::string_view id);
+    // A group drawn turned by `degrees` (clockwise, as SVG's rotate) about `pivot`; closed by
+    // end_group().
+    void begin_rotated_group(double degrees, Point pivot);
     void end_group();
 
     std::string finish();

@@ -20,6 +20,36 @@ Rgba variable(const ConfigTree& vars, const char* name, const Rgba& fallback) {
     return fallback;
 }
 
+// The base colours and the git graph lanes.
+void git_colors(Palette& p, const ConfigTree& v, const Rgba& primary, const Rgba& secondary,
+                const Rgba& border) {
+    p.primary = primary;
+    p.secondary = secondary;
+    p.primary_border = border;
+    p.tertiary = variable(v, "tertiaryColor",
+                          p.dark ? adjust_hsl(primary, -160, 0, 0) : Rgba{246, 255, 235, 1});
+    // Lanes of git graphs: strong hues in the default theme, lightened ones in the dark theme.
+    constexpr double kGitHues[] = {240, 60, 80, 210, 180, 150, 300, 0};
+    for (std::size_t i = 0; i < p.git.size(); ++i) {
+        Rgba fallback;
+        if (p.dark) {
+            Rgba base = i == 0   ? secondary
+                        : i == 2 ? p.tertiary
+                                 : adjust_hsl(primary, kGitHues[i] - 180, 0, 0);
+            fallback = lighten(base, i == 5 || i == 6 ? 10 : 20);
+        } else {
+            fallback = adjust_hsl(Rgba{255, 0, 0, 1}, kGitHues[i], 0, i == 1 ? -6.47 : -3.73);
+        }
+        std::string index = std::to_string(i);
+        p.git[i] = variable(v, ("git" + index).c_str(), fallback);
+        p.git_inverse[i] = variable(v, ("gitInv" + index).c_str(), invert(p.git[i]));
+        bool light_label = !p.dark && (i == 0 || i == 3);
+        p.git_branch_label[i] =
+            variable(v, ("gitBranchLabel" + index).c_str(),
+                     p.dark ? invert(p.text) : light_label ? hex(0xffffff) : hex(0x000000));
+    }
+}
+
 } // namespace
 
 Theme resolve_theme(Theme requested, const ConfigTree& config) {
@@ -110,6 +140,7 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
                                p.dark ? lighten(p.background, 10) : hex(0xffffff));
     p.attribute_even = variable(v, "attributeBackgroundColorEven",
                                 p.dark ? lighten(p.background, 4) : hex(0xf2f2f2));
+    git_colors(p, v, primary, secondary, border1);
     return p;
 }
 

@@ -5,6 +5,7 @@
 
 #include <mermaid/mermaid.h>
 
+#include <array>
 #include <string>
 
 namespace mermaid {
@@ -25,6 +26,9 @@ struct Palette {
         activation_border, sequence_number, sequence_number_fill;
     // Entity-relationship diagrams: the attribute rows' alternating fills.
     Rgba attribute_odd, attribute_even;
+    // Git graphs, quadrant charts and XY charts: the theme's base colours and the lanes.
+    Rgba primary, secondary, tertiary, primary_border;
+    std::array<Rgba, 8> git, git_inverse, git_branch_label; // git0..7, gitInv0..7, gitBranchLabel0..7
 };
 
 // The theme named in the text ("dark", "default", ...) wins over the caller's.
