@@ -496,9 +496,9 @@ void layout_code(LaidBlock& out, const LayoutRequest& req, std::string_view code
         out.fills.push_back({QRectF(out.content_x, top, out.content_width, height),
                              ui::ColorName::Muted, 1.0f, 6.0f, false});
     }
-    out.hscroll = HorizontalScroll{
-        block.shown.start == 0 && false ? 0u : (*req.items)[req.index].block,
-        QRectF(out.content_x, top, out.content_width, height), body->natural_width + 2 * pad};
+    out.hscroll = HorizontalScroll{(*req.items)[req.index].block,
+                                   QRectF(out.content_x, top, out.content_width, height),
+                                   body->natural_width + 2 * pad};
     const QFontMetricsF fm(m.mono);
     out.first_baseline =
         float(body->origin.y() + (body->line_height - fm.height()) / 2 + fm.ascent());
@@ -592,7 +592,7 @@ TableGeometry measure_table(const Document& doc, const Block& table, const ViewM
     const Table& t = doc.tables()[table.extra];
     const auto cells = doc.table_cells(table);
     geometry.columns.assign(t.columns, m.text_px * 2);
-    const float cap = m.text_px * 28;
+    const float cap = std::max(m.text_px * 28, width);
     constexpr std::size_t kMeasuredCells = 4096;
     const bool measured = cells.size() <= kMeasuredCells;
     QFont bold_font = m.body;
@@ -628,13 +628,23 @@ TableGeometry measure_table(const Document& doc, const Block& table, const ViewM
         const float floor = m.text_px * 6;
         const float target =
             std::max(width, 1.0f) - 1 - float(t.columns) * (2 * m.table_cell_h + 1);
-        float share = target / float(t.columns);
+        // The widest columns give way first: every column keeps its width up to a common
+        // limit chosen so that the table fits (water filling).
+        std::vector<float> sorted = geometry.columns;
+        std::sort(sorted.begin(), sorted.end());
+        float limit = sorted.back();
+        float below = 0;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const float rest = float(sorted.size() - i);
+            const float candidate = (target - below) / rest;
+            if (candidate <= sorted[i]) {
+                limit = candidate;
+                break;
+            }
+            below += sorted[i];
+        }
         for (float& c : geometry.columns)
-            c = std::min(c, std::max(floor, share));
-        float used = 0;
-        for (float c : geometry.columns)
-            used += c;
-        (void)used;
+            c = std::max(std::min(c, floor), std::min(c, limit));
         total = 1;
         for (float c : geometry.columns)
             total += c + 2 * m.table_cell_h + 1;
@@ -769,7 +779,6 @@ std::unique_ptr<LaidBlock> layout_item(const LayoutRequest& req) {
             style.font.setWeight(QFont::DemiBold);
         float x = out->content_x + 1;
         float row_h = 0;
-        const std::size_t first = out->boxes.size();
         ShownRange row_range{block.shown.end, block.shown.start};
         for (std::uint32_t col = 0; col < t.columns; ++col) {
             const std::size_t index = std::size_t(item.row) * t.columns + col;
@@ -795,7 +804,6 @@ std::unique_ptr<LaidBlock> layout_item(const LayoutRequest& req) {
             }
             x += w + 2 * m.table_cell_h + 1;
         }
-        (void)first;
         const float h = row_h + 2 * m.table_cell_v;
         out->height = top + h;
         if (row_range.start <= row_range.end)
@@ -812,16 +820,14 @@ std::unique_ptr<LaidBlock> layout_item(const LayoutRequest& req) {
             const float w =
                 col < req.table->columns.size() ? req.table->columns[col] : m.text_px * 4;
             const float cw = w + 2 * m.table_cell_h + 1;
-            out->fills.push_back({QRectF(cx, top, cw, h), ui::ColorName::Border, 1.0f, 0, true});
+            out->fills.push_back(
+                {QRectF(cx, top, cw + 1, h + 1), ui::ColorName::Border, 1.0f, 0, true});
             cx += cw;
         }
         break;
     }
     }
-    if (item.kind != ItemKind::Code || out->element)
-        add_decorations(*out, req, baseline);
-    else
-        add_decorations(*out, req, baseline);
+    add_decorations(*out, req, baseline);
     return out;
 }
 
@@ -1196,7 +1202,7 @@ void paint_block(QPainter& painter, const LaidBlock& block, const PaintState& st
         if (fill.border) {
             painter.setPen(QPen(c, 1));
             painter.setBrush(Qt::NoBrush);
-            const QRectF s = r.adjusted(0.5, 0.5, -0.5, 0.5);
+            const QRectF s = r.adjusted(0.5, 0.5, -0.5, -0.5);
             if (fill.radius > 0)
                 painter.drawRoundedRect(s, fill.radius, fill.radius);
             else
