@@ -81,6 +81,27 @@ std::string registry_shape(const PluginRegistry* registry) {
     return shape;
 }
 
+// A slim bar in the theme's colours: a rounded thumb on a clear track.
+void style_scroll_bar(QScrollBar& bar) {
+    const QColor thumb = ui::with_opacity(ui::theme().color(ui::ColorName::MutedForeground), 0.45f);
+    const QColor hover = ui::with_opacity(ui::theme().color(ui::ColorName::MutedForeground), 0.7f);
+    auto rgba = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(c.alpha());
+    };
+    bar.setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 12px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; min-height: 32px;"
+                       " border-radius: 3px; margin: 2px 3px; }"
+                       "QScrollBar::handle:vertical:hover { background: %2; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(rgba(thumb), rgba(hover)));
+}
+
 } // namespace
 
 struct MarkdownView::Impl {
@@ -601,6 +622,7 @@ MarkdownView::MarkdownView(std::string text, QWidget* parent)
     impl_->bar = new QScrollBar(Qt::Vertical, this);
     impl_->bar->hide();
     impl_->bar->setCursor(Qt::ArrowCursor);
+    style_scroll_bar(*impl_->bar);
     connect(impl_->bar, &QScrollBar::valueChanged, this, [this](int value) {
         if (impl_->updating_bar)
             return;
@@ -642,6 +664,7 @@ MarkdownView::MarkdownView(std::string text, QWidget* parent)
     connect(&ui::theme(), &ui::Theme::changed, this, [this] {
         ++impl_->epoch;
         impl_->laid.clear(); // colours are part of the laid-out formats
+        style_scroll_bar(*impl_->bar);
         update();
     });
     connect(&ui::element_events(), &ui::ElementEvents::repaint_requested, this,
