@@ -20,6 +20,7 @@ Result render_sequence(const DiagramContext& context);
 Result render_class(const DiagramContext& context);
 Result render_packet(const DiagramContext& context);
 Result render_quadrant(const DiagramContext& context);
+Result render_xychart(const DiagramContext& context);
 Result render_state(const DiagramContext& context);
 Result render_er(const DiagramContext& context);
 

@@ -79,6 +79,8 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return render_packet(context);
     if (keyword == "quadrantChart")
         return render_quadrant(context);
+    if (keyword == "xychart-beta" || keyword == "xychart")
+        return render_xychart(context);
     if (keyword == "stateDiagram" || keyword == "stateDiagram-v2")
         return render_state(context);
     if (keyword == "erDiagram")

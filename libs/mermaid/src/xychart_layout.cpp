@@ -1,0 +1,261 @@
+#include "xychart_layout.h"
+
+#include "svg_writer.h"
+#include "text_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace mermaid {
+
+namespace {
+
+constexpr double kTitlePadding = 10;
+constexpr double kAxisTitlePadding = 5;
+constexpr double kAxisLineWidth = 2;
+constexpr double kRightMargin = 10;
+// Bars take this share of a category's slot, less 5 % between neighbours.
+constexpr double kBarToSlot = 0.7;
+constexpr double kBarGap = 0.05;
+
+double tick_increment(double start, double stop, int count) {
+    double step = (stop - start) / std::max(count, 1);
+    double power = std::floor(std::log10(step));
+    double error = step / std::pow(10, power);
+    double factor = error >= std::sqrt(50.0)   ? 10
+                    : error >= std::sqrt(10.0) ? 5
+                    : error >= std::sqrt(2.0)  ? 2
+                                               : 1;
+    return power >= 0 ? factor * std::pow(10, power) : -std::pow(10, -power) / factor;
+}
+
+// The value range of the chart: the y axis's own, or the data's.
+std::pair<double, double> value_range(const XyChart& chart) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const XySeries& s : chart.series)
+        for (double v : s.values) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    if (!std::isfinite(lo))
+        lo = 0, hi = 1;
+    lo = chart.y.min.value_or(lo);
+    hi = chart.y.max.value_or(hi);
+    if (hi == lo)
+        hi = lo + 1;
+    return {lo, hi};
+}
+
+std::size_t point_count(const XyChart& chart) {
+    std::size_t n = 0;
+    for (const XySeries& s : chart.series)
+        n = std::max(n, s.values.size());
+    return n;
+}
+
+} // namespace
+
+std::vector<double> nice_ticks(double min, double max, int count) {
+    std::vector<double> ticks;
+    bool reverse = max < min;
+    if (reverse)
+        std::swap(min, max);
+    if (!(max > min) || !std::isfinite(min) || !std::isfinite(max))
+        return {min};
+    double inc = tick_increment(min, max, count);
+    if (!std::isfinite(inc) || inc == 0)
+        return {min, max};
+    if (inc > 0) {
+        double i0 = std::ceil(min / inc), i1 = std::floor(max / inc);
+        for (double i = i0; i <= i1 && ticks.size() < 1000; ++i)
+            ticks.push_back(i * inc);
+    } else {
+        double i0 = std::ceil(min * -inc), i1 = std::floor(max * -inc);
+        for (double i = i0; i <= i1 && ticks.size() < 1000; ++i)
+            ticks.push_back(i / -inc);
+    }
+    if (reverse)
+        std::reverse(ticks.begin(), ticks.end());
+    return ticks;
+}
+
+std::string tick_label(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.12g", value == 0 ? 0.0 : value);
+    return buffer;
+}
+
+XyChartLayout layout_xychart(const XyChart& chart) {
+    XyChartLayout layout;
+    layout.size = {kXyChartWidth, kXyChartHeight};
+    const FontStyle label_style{kXyLabelFontSize, false, false};
+    const double label_height = font_height(label_style);
+    const double title_space = chart.title.empty() ? 0 : kXyTitleFontSize + 2 * kTitlePadding;
+    layout.title_center = {kXyChartWidth / 2, kTitlePadding + kXyTitleFontSize / 2};
+
+    // Categories: the x axis's own, or the points numbered along a numeric x axis.
+    const std::size_t n = point_count(chart);
+    std::vector<std::string> categories = chart.x.categories;
+    double x_min = chart.x.min.value_or(1),
+           x_max = chart.x.max.value_or(double(std::max<std::size_t>(n, 1)));
+    const bool band = chart.x.is_band();
+    auto [v_min, v_max] = value_range(chart);
+    std::vector<double> value_ticks = nice_ticks(v_min, v_max, 10);
+    std::vector<double> category_ticks =
+        band ? std::vector<double>{} : nice_ticks(x_min, x_max, 10);
+
+    auto widest = [&](const std::vector<std::string>& labels) {
+        double w = 0;
+        for (const std::string& l : labels)
+            w = std::max(w, text_width(l, label_style));
+        return w;
+    };
+    std::vector<std::string> value_labels, category_labels;
+    for (double v : value_ticks)
+        value_labels.push_back(tick_label(v));
+    if (band)
+        category_labels = categories;
+    else
+        for (double v : category_ticks)
+            category_labels.push_back(tick_label(v));
+
+    const double axis_title_space = kXyAxisTitleFontSize + 2 * kAxisTitlePadding;
+    auto horizontal_axis_height = [&](const std::string& title) {
+        return label_height + 2 * kXyLabelPadding + kXyTickLength + kAxisLineWidth +
+               (title.empty() ? 0 : axis_title_space);
+    };
+    auto vertical_axis_width = [&](const std::vector<std::string>& labels,
+                                   const std::string& title) {
+        return widest(labels) + 2 * kXyLabelPadding + kXyTickLength + kAxisLineWidth +
+               (title.empty() ? 0 : axis_title_space);
+    };
+
+    Rect& plot = layout.plot;
+    XyAxisLayout& cat = layout.category_axis;
+    XyAxisLayout& val = layout.value_axis;
+    cat.title = chart.x.title;
+    val.title = chart.y.title;
+    if (!chart.horizontal) {
+        double left = vertical_axis_width(value_labels, val.title);
+        double bottom = horizontal_axis_height(cat.title);
+        double right =
+            std::max(kRightMargin, band ? 0 : text_width(category_labels.back(), label_style) / 2);
+        plot = {left, title_space + label_height / 2, kXyChartWidth - left - right,
+                kXyChartHeight - title_space - label_height / 2 - bottom};
+        cat.horizontal = true;
+        cat.line = plot.bottom();
+        val.horizontal = false;
+        val.at_start = true;
+        val.line = plot.x;
+    } else {
+        double left = vertical_axis_width(category_labels, cat.title);
+        double top = horizontal_axis_height(val.title);
+        double right = std::max(kRightMargin, text_width(value_labels.back(), label_style) / 2);
+        plot = {left, title_space + top, kXyChartWidth - left - right,
+                kXyChartHeight - title_space - top - label_height / 2};
+        cat.horizontal = false;
+        cat.at_start = true;
+        cat.line = plot.x;
+        val.horizontal = true;
+        val.at_start = true;
+        val.line = plot.y;
+    }
+
+    // Along the category axis: the span it covers and where each point sits.
+    const double cat_from = chart.horizontal ? plot.y : plot.x;
+    const double cat_span = chart.horizontal ? plot.height : plot.width;
+    const std::size_t slots = band ? categories.size() : std::max<std::size_t>(n, 1);
+    // Slot distance d with an outer padding of 0.35 d at both ends: d = span / (slots - 0.3).
+    const double slot = cat_span / (double(slots) - (1 - kBarToSlot));
+    const double outer = slot * kBarToSlot / 2;
+    auto slot_center = [&](std::size_t i) { return cat_from + outer + slot * double(i); };
+    auto numeric_position = [&](double v) {
+        double share = x_max == x_min ? 0.5 : (v - x_min) / (x_max - x_min);
+        return cat_from + outer + share * (cat_span - 2 * outer);
+    };
+    auto point_position = [&](std::size_t i) {
+        if (band)
+            return slot_center(i);
+        double step = n > 1 ? (x_max - x_min) / double(n - 1) : 0;
+        return numeric_position(x_min + step * double(i));
+    };
+    const double bar_width = std::min(2 * outer, slot) * (1 - kBarGap);
+    if (band)
+        for (std::size_t i = 0; i < categories.size(); ++i)
+            cat.ticks.push_back({slot_center(i), categories[i]});
+    else
+        for (double v : category_ticks)
+            cat.ticks.push_back({numeric_position(v), tick_label(v)});
+
+    // Along the value axis: up the page, or to the right when horizontal.
+    auto value_position = [&](double v) {
+        double share = (v - v_min) / (v_max - v_min);
+        return chart.horizontal ? plot.x + share * plot.width : plot.bottom() - share * plot.height;
+    };
+    for (double v : value_ticks)
+        val.ticks.push_back({value_position(v), tick_label(v)});
+
+    // Axis titles sit beyond the labels.
+    const double label_band = label_height + 2 * kXyLabelPadding + kXyTickLength + kAxisLineWidth;
+    if (!chart.horizontal) {
+        cat.title_center = {plot.center().x, plot.bottom() + label_band + axis_title_space / 2};
+        val.title_center = {axis_title_space / 2, plot.center().y};
+    } else {
+        val.title_center = {plot.center().x, plot.y - label_band - axis_title_space / 2};
+        cat.title_center = {axis_title_space / 2, plot.center().y};
+    }
+
+    for (std::size_t s = 0; s < chart.series.size(); ++s) {
+        const XySeries& series = chart.series[s];
+        const std::size_t count = std::min(series.values.size(), band ? slots : n);
+        if (series.kind == XySeriesKind::Bar) {
+            for (std::size_t i = 0; i < count; ++i) {
+                double c = point_position(i);
+                double v =
+                    std::clamp(value_position(series.values[i]), chart.horizontal ? plot.x : plot.y,
+                               chart.horizontal ? plot.right() : plot.bottom());
+                Rect box = chart.horizontal
+                               ? Rect{plot.x, c - bar_width / 2, v - plot.x, bar_width}
+                               : Rect{c - bar_width / 2, v, bar_width, plot.bottom() - v};
+                layout.bars.push_back({box, s});
+            }
+        } else {
+            XyLine line{{}, s};
+            for (std::size_t i = 0; i < count; ++i) {
+                double c = point_position(i), v = value_position(series.values[i]);
+                line.points.push_back(chart.horizontal ? Point{v, c} : Point{c, v});
+            }
+            layout.lines.push_back(std::move(line));
+        }
+    }
+    return layout;
+}
+
+std::string dump_xychart_layout(const XyChart&, const XyChartLayout& layout) {
+    auto n = [](double v) { return SvgWriter::number(v); };
+    auto rect = [&](const Rect& r) {
+        return n(r.x) + "," + n(r.y) + " " + n(r.width) + "x" + n(r.height);
+    };
+    std::string out = "xychart " + n(layout.size.width) + "x" + n(layout.size.height) + " plot " +
+                      rect(layout.plot) + "\n";
+    for (const XyAxisLayout* axis : {&layout.category_axis, &layout.value_axis}) {
+        out += axis == &layout.category_axis ? "category axis" : "value axis";
+        out += axis->horizontal ? " horizontal" : " vertical";
+        out += " line " + n(axis->line) + " title \"" + axis->title + "\"\n  ticks";
+        for (const XyTick& t : axis->ticks)
+            out += " " + t.label + "@" + n(t.position);
+        out += "\n";
+    }
+    for (const XyBar& bar : layout.bars)
+        out += "bar " + std::to_string(bar.series) + " " + rect(bar.box) + "\n";
+    for (const XyLine& line : layout.lines) {
+        out += "line " + std::to_string(line.series);
+        for (Point p : line.points)
+            out += " " + n(p.x) + "," + n(p.y);
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace mermaid
