@@ -92,7 +92,47 @@ Node Parser::parse_environment(const Token& begin, Alphabet font) {
     return fenced;
 }
 
-void Parser::parse_column_spec(std::string_view spec, ArrayLayout& layout, std::size_t position) {
+namespace {
+
+// Writes out *{n}{cols} repetitions; nullopt when they are malformed or too many.
+std::optional<std::string> expand_column_repeats(std::string_view spec) {
+    std::string out;
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+        if (spec[i] != '*') {
+            out += spec[i];
+            continue;
+        }
+        const std::size_t count_open = spec.find('{', i);
+        const std::size_t count_close = spec.find('}', count_open);
+        if (count_open != i + 1 || count_close == std::string_view::npos ||
+            count_close + 1 >= spec.size() || spec[count_close + 1] != '{')
+            return std::nullopt;
+        int count = 0;
+        for (char d : spec.substr(count_open + 1, count_close - count_open - 1)) {
+            if (d < '0' || d > '9' || (count = count * 10 + (d - '0')) > 100)
+                return std::nullopt;
+        }
+        const std::size_t body_close = spec.find('}', count_close + 2);
+        if (body_close == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view body = spec.substr(count_close + 2, body_close - count_close - 2);
+        for (int n = 0; n < count; ++n)
+            out += body;
+        if (out.size() > 1000)
+            return std::nullopt;
+        i = body_close;
+    }
+    return out;
+}
+
+} // namespace
+
+void Parser::parse_column_spec(std::string_view written, ArrayLayout& layout,
+                               std::size_t position) {
+    const std::optional<std::string> expanded = expand_column_repeats(written);
+    if (!expanded)
+        fail("bad column specification", position);
+    const std::string_view spec = *expanded;
     layout.columns.clear();
     layout.rules.assign(1, 0);
     for (std::size_t i = 0; i < spec.size(); ++i) {

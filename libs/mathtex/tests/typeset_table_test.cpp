@@ -52,6 +52,7 @@ const char* const kMustTypeset[] = {
     "\\begin{aligned} a &= b + c \\\\ &= d \\end{aligned}",
     "\\begin{gathered} a = b \\\\ c = d \\end{gathered}",
     "\\begin{array}{|l|c|r|} \\hline a & b & c \\\\ \\hline \\end{array}",
+    "\\begin{array}{*{3}{c}|} 1 & 2 & 3 \\end{array}",
     "\\sum_{\\begin{subarray}{c} i < n \\\\ j < m \\end{subarray}} a_{ij} "
     "\\sum_{\\substack{a\\\\b}}",
     "\\color{red} x + \\textcolor{blue}{y} + \\textcolor{#00ff00}{z}",
@@ -119,6 +120,7 @@ const Failure kMustFail[] = {
     {"\\color{nocolour} x", 6, "unknown colour"},
     {"\\hspace{3 parsecs}", 7, "unknown unit"},
     {"\\sqrt[3{x}", 5, "missing ']'"},
+    {"\\begin{array}{*{x}{c}} 1 \\end{array}", 13, "bad column"},
     {"\\text{中文}", 6, "no character"},
     {"x \\limits", 2, "must follow an operator"},
     {"\\def\\f#2{x}", 6, "numbered"},
