@@ -23,5 +23,10 @@ Result render_quadrant(const DiagramContext& context);
 Result render_xychart(const DiagramContext& context);
 Result render_state(const DiagramContext& context);
 Result render_er(const DiagramContext& context);
+Result render_pie(const DiagramContext& context);
+Result render_gantt(const DiagramContext& context);
+Result render_mindmap(const DiagramContext& context);
+Result render_journey(const DiagramContext& context);
+Result render_timeline(const DiagramContext& context);
 
 } // namespace mermaid

@@ -85,6 +85,16 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return render_state(context);
     if (keyword == "erDiagram")
         return render_er(context);
+    if (keyword == "pie")
+        return render_pie(context);
+    if (keyword == "gantt")
+        return render_gantt(context);
+    if (keyword == "mindmap")
+        return render_mindmap(context);
+    if (keyword == "journey")
+        return render_journey(context);
+    if (keyword == "timeline")
+        return render_timeline(context);
     for (const char* known : kKnownKeywords)
         if (keyword == known)
             return Error{"Diagram type \"" + keyword + "\" is not supported yet",

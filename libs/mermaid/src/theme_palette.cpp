@@ -44,10 +44,67 @@ void git_colors(Palette& p, const ConfigTree& v, const Rgba& primary, const Rgba
         p.git[i] = variable(v, ("git" + index).c_str(), fallback);
         p.git_inverse[i] = variable(v, ("gitInv" + index).c_str(), invert(p.git[i]));
         bool light_label = !p.dark && (i == 0 || i == 3);
-        p.git_branch_label[i] =
-            variable(v, ("gitBranchLabel" + index).c_str(),
-                     p.dark ? invert(p.text) : light_label ? hex(0xffffff) : hex(0x000000));
+        p.git_branch_label[i] = variable(v, ("gitBranchLabel" + index).c_str(),
+                                         p.dark        ? invert(p.text)
+                                         : light_label ? hex(0xffffff)
+                                                       : hex(0x000000));
     }
+}
+
+Rgba hsl(double h, double s, double l) {
+    return adjust_hsl(hex(0xff0000), h, s - 100, l - 50);
+}
+
+// cScale0..11 and pie1..12 as the default and dark themes derive them.
+void chart_colors(Palette& p, const ConfigTree& v, const Rgba& primary) {
+    auto numbered = [&](const char* prefix, int i, const Rgba& fallback) {
+        return variable(v, (prefix + std::to_string(i)).c_str(), fallback);
+    };
+    if (p.dark) {
+        static constexpr unsigned kScale[12] = {0x1f2020, 0x0b0000, 0x4d1037, 0x3f5258,
+                                                0x4f2f1b, 0x6e0a0a, 0x3b0048, 0x995a01,
+                                                0x154706, 0x161722, 0x00296f, 0x01629c};
+        static constexpr unsigned kLine[12] = {0xe0dfdf, 0xf4ffff, 0xb2efc8, 0xc0ada7,
+                                               0xb0d0e4, 0x91f5f5, 0xc4ffb7, 0x66a5fe,
+                                               0xeab8f9, 0xe9e8dd, 0xffd690, 0xfe9d63};
+        for (int i = 0; i < 12; ++i) {
+            p.scale[i] = numbered("cScale", i, hex(kScale[i]));
+            p.scale_text[i] = numbered("cScaleLabel", i, hex(0xd3d3d3));
+            p.scale_line[i] = numbered("cScaleInv", i, hex(kLine[i]));
+            p.pie[i] = numbered("pie", i + 1, i < 11 ? hex(kScale[i + 1]) : hex(0x010029));
+        }
+        p.scale_root = hsl(180, 1.5873, 48.3529);
+        p.scale_root_text = hex(0x2c2c2c);
+        return;
+    }
+    // Light: the primary, secondary and tertiary colours, then hues around the primary.
+    static constexpr double kHue[12] = {0, 0, 0, 30, 60, 90, 120, 150, 210, 270, 300, 330};
+    Rgba secondary = hex(0xffffde), tertiary = adjust_hsl(primary, -160, 0, 0);
+    for (int i = 0; i < 12; ++i) {
+        Rgba base = i == 0   ? primary
+                    : i == 1 ? secondary
+                    : i == 2 ? tertiary
+                             : adjust_hsl(primary, kHue[i], 0, 0);
+        p.scale[i] = numbered("cScale", i, darken(base, 20));
+        p.scale_line[i] = numbered("cScaleInv", i, adjust_hsl(darken(base, 10), 180, 0, 0));
+        p.scale_text[i] = numbered("cScaleLabel", i, i == 0 || i == 3 ? hex(0xffffff) : hex(0));
+    }
+    const Rgba pie[12] = {primary,
+                          secondary,
+                          darken(tertiary, 40),
+                          darken(primary, 10),
+                          darken(secondary, 30),
+                          darken(tertiary, 20),
+                          adjust_hsl(primary, 60, 0, -20),
+                          adjust_hsl(primary, -60, 0, -40),
+                          adjust_hsl(primary, 120, 0, -40),
+                          adjust_hsl(primary, 60, 0, -40),
+                          adjust_hsl(primary, -90, 0, -40),
+                          adjust_hsl(primary, 120, 0, -30)};
+    for (int i = 0; i < 12; ++i)
+        p.pie[i] = numbered("pie", i + 1, pie[i]);
+    p.scale_root = darken(primary, 50);
+    p.scale_root_text = hex(0xffffff);
 }
 
 } // namespace
@@ -140,6 +197,7 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
                                p.dark ? lighten(p.background, 10) : hex(0xffffff));
     p.attribute_even = variable(v, "attributeBackgroundColorEven",
                                 p.dark ? lighten(p.background, 4) : hex(0xf2f2f2));
+    chart_colors(p, v, primary);
     git_colors(p, v, primary, secondary, border1);
     return p;
 }

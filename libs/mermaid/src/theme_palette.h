@@ -26,9 +26,14 @@ struct Palette {
         activation_border, sequence_number, sequence_number_fill;
     // Entity-relationship diagrams: the attribute rows' alternating fills.
     Rgba attribute_odd, attribute_even;
+    // Scales for series, slices and sections: cScale0..11, cScaleLabel0..11, cScaleInv0..11,
+    // pie1..12, and the root colour of mind maps.
+    std::array<Rgba, 12> scale, scale_text, scale_line, pie;
+    Rgba scale_root, scale_root_text;
     // Git graphs, quadrant charts and XY charts: the theme's base colours and the lanes.
     Rgba primary, secondary, tertiary, primary_border;
-    std::array<Rgba, 8> git, git_inverse, git_branch_label; // git0..7, gitInv0..7, gitBranchLabel0..7
+    std::array<Rgba, 8> git, git_inverse,
+        git_branch_label; // git0..7, gitInv0..7, gitBranchLabel0..7
 };
 
 // The theme named in the text ("dark", "default", ...) wins over the caller's.
