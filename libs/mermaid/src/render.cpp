@@ -95,6 +95,20 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return render_journey(context);
     if (keyword == "timeline")
         return render_timeline(context);
+    if (keyword == "requirementDiagram")
+        return render_requirement(context);
+    if (keyword.starts_with("C4"))
+        for (const char* c4 : {"C4Context", "C4Container", "C4Component", "C4Dynamic", "C4Deployment"})
+            if (keyword == c4)
+                return render_c4(context);
+    if (keyword == "block-beta" || keyword == "block")
+        return render_block(context);
+    if (keyword == "kanban")
+        return render_kanban(context);
+    if (keyword == "architecture-beta")
+        return render_architecture(context);
+    if (keyword == "zenuml")
+        return render_zenuml(context);
     for (const char* known : kKnownKeywords)
         if (keyword == known)
             return Error{"Diagram type \"" + keyword + "\" is not supported yet",

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "color.h"
+#include "diagnostics.h"
+#include "geometry.h"
+#include "label_text.h"
+
+#include <mermaid/mermaid.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace mermaid {
+
+enum class C4Kind : std::uint8_t { Person, System, Container, Component };
+enum class C4Form : std::uint8_t { Box, Database, Queue };
+
+struct C4Colors {
+    std::optional<Rgba> background, border, font;
+};
+
+struct C4Element {
+    std::string alias;
+    C4Kind kind = C4Kind::System;
+    C4Form form = C4Form::Box;
+    bool external = false;
+    std::string label, technology, description;
+    int boundary = -1; // innermost enclosing boundary
+    C4Colors colors;   // from UpdateElementStyle
+};
+
+struct C4Boundary {
+    std::string alias;
+    std::string label;
+    std::string type; // shown as "[TYPE]" under the label
+    int parent = -1;
+    std::vector<std::size_t> elements;
+    std::vector<std::size_t> children;
+};
+
+struct C4Relation {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string label, technology;
+    bool both = false; // BiRel
+    bool back = false; // Rel_Back: the arrow points at `from`
+    std::optional<Rgba> text_color, line_color;
+    double offset_x = 0, offset_y = 0;
+};
+
+struct C4Diagram {
+    std::string keyword; // C4Context, C4Container, ...
+    std::optional<std::string> title;
+    std::vector<C4Element> elements;
+    std::map<std::string, std::size_t, std::less<>> element_index;
+    std::vector<C4Boundary> boundaries;
+    std::vector<std::size_t> top_elements;   // outside every boundary
+    std::vector<std::size_t> top_boundaries; // outermost boundaries
+    std::vector<C4Relation> relations;
+    int shapes_per_row = 4;
+    int boundaries_per_row = 2;
+};
+
+// "<<person>>", "<<external_system_db>>", ...
+std::string c4_type_name(const C4Element& element);
+
+std::variant<C4Diagram, ParseError> parse_c4(std::string_view body, std::size_t offset);
+
+struct PlacedC4Element {
+    std::size_t element = 0;
+    Rect box;
+    LabelBlock type, label, technology, description;
+    double type_top = 0, label_top = 0, technology_top = 0, description_top = 0;
+};
+
+struct PlacedC4Boundary {
+    std::size_t boundary = 0;
+    Rect box;
+    LabelBlock label, type;
+};
+
+struct PlacedC4Relation {
+    std::size_t relation = 0;
+    Point start, end; // on the outlines; arrowheads touch these
+    LabelBlock label, technology;
+    Point label_center;
+};
+
+struct C4Layout {
+    std::vector<PlacedC4Boundary> boundaries; // outer ones first
+    std::vector<PlacedC4Element> elements;
+    std::vector<PlacedC4Relation> relations;
+    LabelBlock title;
+    Rect bounds;
+};
+
+C4Layout layout_c4(const C4Diagram& diagram);
+std::string dump_c4_layout(const C4Diagram& diagram, const C4Layout& layout);
+
+struct Palette;
+std::string write_c4_svg(const C4Diagram& diagram, const C4Layout& layout, const Palette& palette,
+                         const LayoutOptions& options);
+
+} // namespace mermaid
