@@ -97,6 +97,40 @@ void shorten_path_end(CubicPath& path, double length) {
     reverse_path(path);
 }
 
+CubicPath basis_path(const std::vector<Point>& p) {
+    CubicPath path;
+    if (p.empty())
+        return path;
+    auto line_to = [&](Point to) {
+        Point from = path.points.back();
+        path.points.push_back(lerp(from, to, 1.0 / 3));
+        path.points.push_back(lerp(from, to, 2.0 / 3));
+        path.points.push_back(to);
+    };
+    auto weighted = [](Point a, double wa, Point b, double wb, Point c, double wc) {
+        return Point{a.x * wa + b.x * wb + c.x * wc, a.y * wa + b.y * wb + c.y * wc};
+    };
+    path.points.push_back(p[0]);
+    if (p.size() == 1) {
+        line_to(p[0]);
+        return path;
+    }
+    if (p.size() == 2) {
+        line_to(p[1]);
+        return path;
+    }
+    line_to(weighted(p[0], 5.0 / 6, p[1], 1.0 / 6, p[1], 0));
+    for (std::size_t i = 1; i + 1 <= p.size(); ++i) {
+        // The window (x0, x1, x) of the spline; the last point repeats at the end.
+        Point x0 = p[i - 1], x1 = p[i], x = i + 1 < p.size() ? p[i + 1] : p[i];
+        path.points.push_back(weighted(x0, 2.0 / 3, x1, 1.0 / 3, x1, 0));
+        path.points.push_back(weighted(x0, 1.0 / 3, x1, 2.0 / 3, x1, 0));
+        path.points.push_back(weighted(x0, 1.0 / 6, x1, 4.0 / 6, x, 1.0 / 6));
+    }
+    line_to(p.back());
+    return path;
+}
+
 bool polygon_contains(const std::vector<Point>& polygon, Point p) {
     bool inside = false;
     for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {

@@ -18,6 +18,10 @@ void shorten_path_end(CubicPath& path, double length);
 void shorten_path_start(CubicPath& path, double length);
 void reverse_path(CubicPath& path);
 
+// Mermaid's edge curve (a uniform B-spline, "basis") through the points, as cubic pieces;
+// starts at the first point and ends at the last.
+CubicPath basis_path(const std::vector<Point>& points);
+
 // Ray-casting test for a closed polygon.
 bool polygon_contains(const std::vector<Point>& polygon, Point p);
 

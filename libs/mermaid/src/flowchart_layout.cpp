@@ -362,9 +362,14 @@ std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutO
         placed.edge = i;
         placed.path = laid->edge_paths[e.first_layout_edge];
         if (e.label_node) {
+            // As Mermaid draws it: a basis curve through the route's points, the label's
+            // centre among them.
             const CubicPath& second = laid->edge_paths[e.first_layout_edge + 1];
-            placed.path.points.insert(placed.path.points.end(), second.points.begin() + 1,
-                                      second.points.end());
+            std::vector<Point> route;
+            for (const CubicPath* piece : {static_cast<const CubicPath*>(&placed.path), &second})
+                for (std::size_t k = route.empty() ? 0 : 3; k < piece->points.size(); k += 3)
+                    route.push_back(piece->points[k]);
+            placed.path = basis_path(route);
             placed.label = measure(edge.label, font);
             Point c = laid->centers[*e.label_node];
             placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
