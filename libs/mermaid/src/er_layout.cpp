@@ -19,6 +19,7 @@ constexpr double kMinEntityWidth = 100;
 constexpr double kMinEntityHeight = 75;
 constexpr double kCellPadding = 8;
 constexpr double kEdgeLabelPadding = 2;
+constexpr double kMarkerRoom = 40;
 
 LayeredGraph::Direction to_layered(FlowDirection direction) {
     switch (direction) {
@@ -153,7 +154,8 @@ std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const Layout
     LayeredGraph graph;
     graph.direction = to_layered(diagram.direction);
     graph.node_spacing = options.node_spacing;
-    graph.rank_spacing = options.rank_spacing / 2;
+    // Between an entity and a relationship's label there must be room for the widest marker.
+    graph.rank_spacing = std::max(options.rank_spacing / 2, kMarkerRoom);
     for (std::size_t i = 0; i < diagram.entities.size(); ++i) {
         PlacedEntity placed = measure_entity(diagram.entities[i], font);
         placed.index = i;

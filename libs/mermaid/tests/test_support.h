@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,27 @@ inline std::vector<std::filesystem::path> corpus(const std::string& prefix) {
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Compares a layout dump with the checked-in .layout file next to `source`, or rewrites that
+// file when MERMAID_REBASELINE=1 (see ./rebaseline). Returns the difference as a message, or
+// nothing when they match or the file was rewritten.
+inline std::string compare_layout_dump(const std::filesystem::path& source,
+                                       const std::string& actual) {
+    std::filesystem::path expected_path = source;
+    expected_path.replace_extension(".layout");
+    if (const char* rebaseline = std::getenv("MERMAID_REBASELINE");
+        rebaseline && *rebaseline == '1') {
+        std::ofstream(expected_path, std::ios::binary) << actual;
+        return {};
+    }
+    if (!std::filesystem::exists(expected_path))
+        return expected_path.string() + " is missing; run libs/mermaid/tests/rebaseline";
+    std::string expected = read_file(expected_path);
+    if (expected == actual)
+        return {};
+    return "layout of " + source.string() + " changed:\n--- expected\n" + expected +
+           "--- actual\n" + actual;
 }
 
 } // namespace mermaid::testing

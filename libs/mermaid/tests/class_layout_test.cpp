@@ -1,0 +1,177 @@
+// Checks on laid-out class diagrams that catch real faults: boxes that overlap, text that
+// spills out of its box, relations that stop short of their classes or run into them, and
+// namespaces that do not hold their classes.
+#include "class_layout.h"
+#include "class_parser.h"
+#include "source_preamble.h"
+#include "test_support.h"
+
+#include <mermaid/mermaid.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+namespace mermaid {
+namespace {
+
+double distance_to_border(const Rect& r, Point p) {
+    if (r.contains(p))
+        return std::min({p.x - r.x, r.right() - p.x, p.y - r.y, r.bottom() - p.y});
+    double dx = std::max({r.x - p.x, 0.0, p.x - r.right()});
+    double dy = std::max({r.y - p.y, 0.0, p.y - r.bottom()});
+    return std::hypot(dx, dy);
+}
+
+bool strictly_inside(const Rect& r, Point p) {
+    return p.x > r.x + 0.5 && p.x < r.right() - 0.5 && p.y > r.y + 0.5 && p.y < r.bottom() - 0.5;
+}
+
+struct Laid {
+    ClassDiagram diagram;
+    ClassLayout layout;
+};
+
+Laid laid_out(const std::string& text) {
+    Preamble p = read_preamble(text);
+    auto parsed = parse_class_diagram(p.body, p.keyword_offset);
+    EXPECT_TRUE(std::holds_alternative<ClassDiagram>(parsed));
+    Laid result{std::get<ClassDiagram>(std::move(parsed)), {}};
+    auto layout = layout_class_diagram(result.diagram, default_layout_options(), 16);
+    EXPECT_TRUE(layout);
+    if (layout)
+        result.layout = std::move(*layout);
+    return result;
+}
+
+class ClassCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(ClassCorpus, BoxesHoldTheirTextAndDoNotOverlap) {
+    Laid laid = laid_out(testing::read_file(GetParam()));
+    std::vector<Rect> boxes;
+    for (const PlacedClass& placed : laid.layout.classes) {
+        const Rect& box = placed.box;
+        boxes.push_back(box);
+        for (const ClassTextLine& line : placed.lines) {
+            double left = line.anchor == TextAnchor::Middle ? line.baseline.x - line.width / 2
+                                                            : line.baseline.x;
+            EXPECT_GE(left, box.x) << line.text;
+            EXPECT_LE(left + line.width, box.right()) << line.text;
+            EXPECT_GT(line.baseline.y - line.style.size_px * 0.7, box.y) << line.text;
+            EXPECT_LT(line.baseline.y, box.bottom()) << line.text;
+        }
+        EXPECT_GT(placed.first_divider, box.y);
+        EXPECT_LE(placed.first_divider, placed.second_divider);
+        EXPECT_LT(placed.second_divider, box.bottom());
+    }
+    for (const PlacedClassNote& note : laid.layout.notes)
+        boxes.push_back(note.box);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "boxes " << i << " and " << j;
+}
+
+TEST_P(ClassCorpus, RelationsMeetTheirClassesAndMarkersStayOutside) {
+    Laid laid = laid_out(testing::read_file(GetParam()));
+    for (const PlacedRelation& placed : laid.layout.relations) {
+        if (!placed.relation)
+            continue;
+        const ClassRelation& relation = laid.diagram.relations[*placed.relation];
+        if (relation.from == relation.to)
+            continue;
+        const Rect& from = laid.layout.classes[laid.diagram.class_index.at(relation.from)].box;
+        const Rect& to = laid.layout.classes[laid.diagram.class_index.at(relation.to)].box;
+        std::string name = relation.from + "-" + relation.to;
+        EXPECT_LT(distance_to_border(from, placed.start_tip), 1.5) << name;
+        EXPECT_LT(distance_to_border(to, placed.end_tip), 1.5) << name;
+        EXPECT_FALSE(strictly_inside(from, placed.path.start())) << name;
+        EXPECT_FALSE(strictly_inside(to, placed.path.end())) << name;
+        // The line stops at the marker's back, so an end with a marker leaves a gap.
+        if (relation.to_end != RelationEnd::None) {
+            EXPECT_NEAR(std::hypot(placed.end_tip.x - placed.path.end().x,
+                                   placed.end_tip.y - placed.path.end().y),
+                        relation_marker_length(relation.to_end), 1.0)
+                << name;
+        }
+        for (const auto& [block, center] :
+             {std::pair{&placed.from_cardinality, placed.from_cardinality_center},
+              std::pair{&placed.to_cardinality, placed.to_cardinality_center}})
+            if (!block->empty()) {
+                EXPECT_FALSE(strictly_inside(from, center)) << name << " cardinality";
+                EXPECT_FALSE(strictly_inside(to, center)) << name << " cardinality";
+            }
+    }
+}
+
+TEST_P(ClassCorpus, NamespacesHoldTheirClasses) {
+    Laid laid = laid_out(testing::read_file(GetParam()));
+    for (const PlacedNamespace& ns : laid.layout.namespaces)
+        for (const PlacedClass& placed : laid.layout.classes) {
+            bool member = false;
+            for (int n = laid.diagram.classes[placed.index].namespace_index; n >= 0;
+                 n = laid.diagram.namespaces[n].parent)
+                member = member || n == int(ns.index);
+            if (!member)
+                continue;
+            EXPECT_TRUE(ns.box.contains({placed.box.x, placed.box.y}) &&
+                        ns.box.contains({placed.box.right(), placed.box.bottom()}))
+                << laid.diagram.classes[placed.index].id << " outside "
+                << laid.diagram.namespaces[ns.index].name;
+            EXPECT_LT(ns.title_center.y + ns.title.height / 2, placed.box.y)
+                << "title over " << laid.diagram.classes[placed.index].id;
+        }
+}
+
+// The laid-out model as text, compared with the checked-in dump so a change is a reviewed diff.
+TEST_P(ClassCorpus, MatchesTheCheckedInLayoutDump) {
+    Laid laid = laid_out(testing::read_file(GetParam()));
+    std::string difference =
+        testing::compare_layout_dump(GetParam(), dump_class_layout(laid.diagram, laid.layout));
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ClassCorpus, ::testing::ValuesIn(testing::corpus("class-")),
+                         [](const auto& info) {
+                             std::string name = info.param.stem().string();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// Markers are drawn as paths: a filled diamond for composition, a hollow one for aggregation.
+TEST(ClassSvg, MarkersArePathsFilledByKind) {
+    auto closed_paths = [](const std::string& svg, const std::string& fill) {
+        std::regex pattern("<path d=\"M[^\"]*Z\" fill=\"" + fill + "\"");
+        return std::distance(std::sregex_iterator(svg.begin(), svg.end(), pattern),
+                             std::sregex_iterator());
+    };
+    Result composition = render("classDiagram\nCar *-- Wheel");
+    Result aggregation = render("classDiagram\nPond o-- Duck");
+    ASSERT_TRUE(composition.ok() && aggregation.ok());
+    EXPECT_EQ(closed_paths(composition.svg(), "#333333"), 1);
+    EXPECT_EQ(closed_paths(composition.svg(), "none"), 0);
+    EXPECT_EQ(closed_paths(aggregation.svg(), "#333333"), 0);
+    EXPECT_EQ(closed_paths(aggregation.svg(), "none"), 1);
+}
+
+TEST(ClassSvg, GenericsAndMembersAreEscapedText) {
+    Result result = render("classDiagram\nclass Box~T~ {\n+List~int~ items\n}");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_NE(result.svg().find(">Box&lt;T&gt;<"), std::string::npos);
+    EXPECT_NE(result.svg().find(">+List&lt;int&gt; items<"), std::string::npos);
+}
+
+TEST(ClassRender, ErrorsNameTheLine) {
+    Result result = render("classDiagram\nA <|-- B\nA <|-= B");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().line, 3);
+    EXPECT_EQ(result.error().message.rfind("Parse error on line 3: ", 0), 0u)
+        << result.error().message;
+    Result empty = render("classDiagram\n");
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().message, "The class diagram has no classes");
+}
+
+} // namespace
+} // namespace mermaid
