@@ -123,7 +123,9 @@ std::string_view welcome_text(UiLanguage language) {
 std::string fill_placeholders(std::string_view text, const std::vector<Placeholder>& pairs) {
     std::string result(text);
     for (const auto& [name, value] : pairs) {
-        std::string placeholder = "{" + std::string(name) + "}";
+        std::string placeholder(1, '{');
+        placeholder += name;
+        placeholder += '}';
         std::string next;
         std::size_t from = 0;
         for (std::size_t at = result.find(placeholder); at != std::string::npos;

@@ -87,7 +87,8 @@ TEST(MathTypesetTable, EveryConstructTypesets) {
 // A command in the tables whose character the font lacks would fail only when someone uses it.
 TEST(MathTypesetTable, EveryNamedSymbolIsInTheFont) {
     for (std::string_view name : mathtex::detail::table_command_names()) {
-        std::string tex = "\\" + std::string(name);
+        std::string tex(1, '\\');
+        tex += name;
         if (mathtex::detail::find_accent(name))
             tex += "{xy}";
         auto svg = mathtex::render(tex, mathtex::Style::Display, test_font());
