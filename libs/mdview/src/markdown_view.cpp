@@ -155,6 +155,15 @@ struct MarkdownView::Impl {
     Qt::MouseButton press_button = Qt::NoButton;
     const ui::Element* press_element = nullptr;
     std::optional<QPoint> pointer;
+    // Dragging the sideways bar of a code block or table.
+    struct SidewaysDrag {
+        std::uint32_t key;
+        double start_x;
+        float start_scroll;
+        float px_per_px; // content px per px of pointer travel
+        float max_scroll;
+    };
+    std::optional<SidewaysDrag> sideways;
 
     QScrollBar* bar = nullptr;
     bool updating_bar = false;
@@ -1007,6 +1016,17 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         }
         if (element.root)
             return;
+        if (const auto& hs = h->block->hscroll; hs && event->button() == Qt::LeftButton) {
+            const QRectF& v = hs->viewport;
+            const float overflow = hs->content_width - float(v.width());
+            if (overflow > 1 && h->local.y() >= v.bottom() - 10 && h->local.y() <= v.bottom()) {
+                const float thumb =
+                    std::max(24.0f, float(v.width() * v.width()) / hs->content_width);
+                const float travel = std::max(1.0f, float(v.width()) - thumb);
+                d.sideways = Impl::SidewaysDrag{hs->key, pos.x(), sx, overflow / travel, overflow};
+                return;
+            }
+        }
         d.press_link = link_at(*h->block, h->local, sx);
         d.press_link_item = h->item;
     }
@@ -1041,6 +1061,14 @@ void MarkdownView::mouseMoveEvent(QMouseEvent* event) {
     Impl& d = *impl_;
     const QPointF pos = event->position();
     d.pointer = pos.toPoint();
+    if (d.sideways && (event->buttons() & Qt::LeftButton)) {
+        const Impl::SidewaysDrag& drag = *d.sideways;
+        d.hscroll[drag.key] =
+            std::clamp(drag.start_scroll + float(pos.x() - drag.start_x) * drag.px_per_px, 0.0f,
+                       drag.max_scroll);
+        update();
+        return;
+    }
     if (d.dragging && (event->buttons() & Qt::LeftButton)) {
         if ((pos.toPoint() - d.press_pos).manhattanLength() >= QApplication::startDragDistance()) {
             d.drag_moved = true;
@@ -1064,6 +1092,10 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     d.dragging = false;
     d.autoscroll.stop();
+    if (d.sideways) {
+        d.sideways.reset();
+        return;
+    }
     if (auto h = d.hit(pos)) {
         const float sx = d.scroll_x_of(*h->block);
         if (d.press_element) {

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <string>
 
@@ -82,6 +83,7 @@ private slots:
     void block_plugin_replaces_the_block_and_receives_clicks();
     void inline_plugin_handles_or_declines();
     void registry_is_copied_before_a_change();
+    void wide_code_scrolls_sideways_on_its_own();
     void pathological_documents_paint();
 };
 
@@ -429,6 +431,40 @@ void ViewInterfaces::registry_is_copied_before_a_change() {
     first = ViewConfig();
     second.mutable_registry().block_renderers["c"] = {};
     QCOMPARE(second.registry.get(), before);
+}
+
+void ViewInterfaces::wide_code_scrolls_sideways_on_its_own() {
+    const std::string line(400, 'x');
+    auto view =
+        painted_view("text above\n\n```\n" + line + "END\n```\n", reader_config(), QSize(600, 400));
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const ShownRange end = find_shown(*view, "END");
+    const ShownRange above = find_shown(*view, "above");
+    const double end_x = view->range_rect(end)->left();
+    const double above_x = view->range_rect(above)->left();
+    QVERIFY(end_x > 600);
+
+    const QPointF over_code =
+        QPointF(view->range_rect(find_shown(*view, "xxx"))->topLeft()) + QPointF(10, 4);
+    QWheelEvent wheel(over_code, view->mapToGlobal(over_code), QPoint(), QPoint(-1200, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &wheel);
+    view->grab();
+    const double scrolled_x = view->range_rect(end)->left();
+    QVERIFY2(scrolled_x < end_x - 100, qPrintable(QString::number(scrolled_x)));
+    QCOMPARE(view->range_rect(above)->left(), above_x); // the rest of the page stays
+    QCOMPARE(view->scroll_position(), 0.0);
+
+    // Dragging the block's own bar all the way to the right shows the end of the line.
+    const auto caret = view->range_rect(find_shown(*view, "xxx"));
+    const int bar_y = int(caret->bottom() + 18);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(60, bar_y));
+    QTest::mouseMove(view.get(), QPoint(590, bar_y));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(590, bar_y));
+    view->grab();
+    const double dragged_x = view->range_rect(end)->left();
+    QVERIFY2(dragged_x > 0 && dragged_x < 600, qPrintable(QString::number(dragged_x)));
 }
 
 void ViewInterfaces::pathological_documents_paint() {
