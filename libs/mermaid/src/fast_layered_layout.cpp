@@ -193,6 +193,18 @@ CubicPath smooth_through(const std::vector<Point>& p) {
 
 } // namespace
 
+std::size_t ranked_graph_size(const LayeredGraph& g) {
+    std::vector<bool> reversed;
+    std::vector<int> rank = rank_nodes(g, reversed);
+    std::size_t size = g.nodes.size();
+    for (const auto& edge : g.edges) {
+        int span = std::abs(rank[edge.to] - rank[edge.from]);
+        if (span > 1)
+            size += std::size_t(span - 1);
+    }
+    return size;
+}
+
 LayeredResult fast_layered_layout(const LayeredGraph& g) {
     const bool sideways = g.direction == LayeredGraph::Direction::LeftRight ||
                           g.direction == LayeredGraph::Direction::RightLeft;

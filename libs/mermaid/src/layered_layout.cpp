@@ -18,10 +18,12 @@ namespace {
 constexpr double kPointsPerInch = 72;
 
 // Above these sizes dot's crossing minimisation takes too long (seconds to minutes for a few
-// thousand edges), and the linear layout takes over. Below them dot finishes in well under a
-// second.
+// thousand edges), and the linear layout takes over. The size that counts is that of the
+// ranked graph, long edges included; below the limits dot took at most about 0.4 s on
+// random graphs.
 constexpr std::size_t kDotMaxNodes = 400;
 constexpr std::size_t kDotMaxEdges = 600;
+constexpr std::size_t kDotMaxRankedSize = 2500;
 
 std::mutex& graphviz_mutex() {
     static std::mutex mutex;
@@ -67,7 +69,8 @@ struct GraphHandle {
 } // namespace
 
 std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
-    if (input.nodes.size() > kDotMaxNodes || input.edges.size() > kDotMaxEdges)
+    if (input.nodes.size() > kDotMaxNodes || input.edges.size() > kDotMaxEdges ||
+        ranked_graph_size(input) > kDotMaxRankedSize)
         return fast_layered_layout(input);
     std::lock_guard lock(graphviz_mutex());
     GVC_t* gvc = context();
