@@ -28,14 +28,15 @@ void git_colors(Palette& p, const ConfigTree& v, const Rgba& primary, const Rgba
     p.primary_border = border;
     p.tertiary = variable(v, "tertiaryColor",
                           p.dark ? adjust_hsl(primary, -160, 0, 0) : Rgba{246, 255, 235, 1});
-    // Lanes of git graphs: strong hues in the default theme, lightened ones in the dark theme.
+    // Lanes of git graphs: strong hues in the default theme.
     constexpr double kGitHues[] = {240, 60, 80, 210, 180, 150, 300, 0};
     for (std::size_t i = 0; i < p.git.size(); ++i) {
         Rgba fallback;
         if (p.dark) {
-            Rgba base = i == 0   ? secondary
-                        : i == 2 ? p.tertiary
-                                 : adjust_hsl(primary, kGitHues[i] - 180, 0, 0);
+            // The dark theme's lanes lighten its secondary colour and its deep slice colours.
+            constexpr unsigned kDarkLanes[] = {0, 0x4d1037, 0x3f5258, 0x4f2f1b,
+                                               0x6e0a0a, 0x3b0048, 0x995a01, 0x154706};
+            Rgba base = i == 0 ? secondary : hex(kDarkLanes[i]);
             fallback = lighten(base, i == 5 || i == 6 ? 10 : 20);
         } else {
             fallback = adjust_hsl(Rgba{255, 0, 0, 1}, kGitHues[i], 0, i == 1 ? -6.47 : -3.73);
@@ -43,11 +44,12 @@ void git_colors(Palette& p, const ConfigTree& v, const Rgba& primary, const Rgba
         std::string index = std::to_string(i);
         p.git[i] = variable(v, ("git" + index).c_str(), fallback);
         p.git_inverse[i] = variable(v, ("gitInv" + index).c_str(), invert(p.git[i]));
-        bool light_label = !p.dark && (i == 0 || i == 3);
+        // Dark lanes take whichever of black and white reads better on them.
+        const Rgba& lane = p.git[i];
+        bool light_label = p.dark ? 0.299 * lane.r + 0.587 * lane.g + 0.114 * lane.b < 140
+                                  : i == 0 || i == 3;
         p.git_branch_label[i] = variable(v, ("gitBranchLabel" + index).c_str(),
-                                         p.dark        ? invert(p.text)
-                                         : light_label ? hex(0xffffff)
-                                                       : hex(0x000000));
+                                         light_label ? hex(0xffffff) : hex(0x000000));
     }
 }
 

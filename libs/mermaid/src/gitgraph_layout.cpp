@@ -1,0 +1,282 @@
+#include "gitgraph_layout.h"
+
+#include "svg_writer.h"
+#include "text_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace mermaid {
+
+namespace {
+
+constexpr double kCommitStep = 40;
+constexpr double kLayoutOffset = 10;
+constexpr double kLaneStep = 50;
+constexpr double kRotatedLabelRoom = 40;
+constexpr double kVerticalStart = 30; // top to bottom: room for the branch labels
+constexpr double kLabelPadX = 4;
+constexpr double kLabelPadY = 2;
+constexpr double kArrowRadius = 20;
+
+// Lane order: explicit orders, the main branch's own (0 by default), and branches without an
+// order in creation order just after the main branch, as "0.<index>".
+std::vector<std::size_t> lane_order(const GitGraph& graph) {
+    std::vector<double> keys;
+    for (std::size_t i = 0; i < graph.branches.size(); ++i)
+        keys.push_back(graph.branches[i].order.value_or(std::stod("0." + std::to_string(i))));
+    std::vector<std::size_t> order(graph.branches.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+// A path from `a` over `corner` to `b`, the corner rounded.
+std::string cornered_path(Point a, Point corner, Point b) {
+    PathData d;
+    d.move_to(a);
+    double in = std::hypot(corner.x - a.x, corner.y - a.y);
+    double out = std::hypot(b.x - corner.x, b.y - corner.y);
+    double r = std::min({kArrowRadius, in, out});
+    if (r < 0.5) {
+        d.line_to(corner).line_to(b);
+        return d.str();
+    }
+    Point u1{(corner.x - a.x) / in, (corner.y - a.y) / in};
+    Point u2{(b.x - corner.x) / out, (b.y - corner.y) / out};
+    Point p1{corner.x - u1.x * r, corner.y - u1.y * r};
+    Point p2{corner.x + u2.x * r, corner.y + u2.y * r};
+    bool clockwise = u1.x * u2.y - u1.y * u2.x > 0;
+    d.line_to(p1).arc_to(r, r, clockwise, p2).line_to(b);
+    return d.str();
+}
+
+} // namespace
+
+GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options,
+                          double font_size) {
+    GitLayout layout;
+    const bool vertical = graph.direction != GitDirection::LeftRight;
+    const bool rotate = options.rotate_commit_labels && !vertical;
+    const FontStyle branch_style{font_size, false, false};
+    const FontStyle label_style{kGitLabelFontSize, false, false};
+    const double branch_text_height = font_height(branch_style);
+
+    // Lanes.
+    std::vector<std::size_t> lane_of(graph.branches.size());
+    double pos = 0;
+    const std::vector<std::size_t> order = lane_order(graph);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const GitBranch& branch = graph.branches[order[i]];
+        double width = text_width(branch.name, branch_style);
+        PlacedLane lane;
+        lane.branch = order[i];
+        lane.color = i;
+        lane.position = pos;
+        lane.label_box = {0, 0, width + 18, branch_text_height + 4};
+        lane_of[order[i]] = i;
+        layout.lanes.push_back(lane);
+        pos += kLaneStep + (options.rotate_commit_labels ? kRotatedLabelRoom : 0) +
+               (vertical ? width / 2 : 0);
+    }
+
+    // Commits along the time axis, one step each.
+    double along = vertical ? kVerticalStart : 0;
+    double max_along = along;
+    for (std::size_t c = 0; c < graph.commits.size(); ++c) {
+        const GitCommit& commit = graph.commits[c];
+        const PlacedLane& lane = layout.lanes[lane_of[commit.branch]];
+        PlacedCommit placed;
+        placed.commit = c;
+        placed.color = lane.color;
+        double t = along + kLayoutOffset;
+        placed.center = vertical ? Point{lane.position, t} : Point{t, lane.position};
+        layout.commits.push_back(std::move(placed));
+        along += kCommitStep + kLayoutOffset;
+        max_along = std::max(max_along, along);
+    }
+    // Bottom to top is top to bottom mirrored along the time axis.
+    if (graph.direction == GitDirection::BottomTop)
+        for (PlacedCommit& placed : layout.commits)
+            placed.center.y = max_along + kVerticalStart - placed.center.y;
+
+    // Lane lines and branch labels.
+    for (PlacedLane& lane : layout.lanes) {
+        Rect& box = lane.label_box;
+        if (!vertical) {
+            lane.line_from = {0, lane.position};
+            lane.line_to = {max_along, lane.position};
+            box.x = -box.width - 35 - (options.rotate_commit_labels ? 0 : -30);
+            box.y = lane.position - box.height / 2;
+        } else {
+            lane.line_from = {lane.position, kVerticalStart};
+            lane.line_to = {lane.position, max_along};
+            box.x = lane.position - box.width / 2;
+            box.y = graph.direction == GitDirection::BottomTop ? max_along + 4
+                                                               : kVerticalStart - box.height - 6;
+        }
+        lane.label_center = box.center();
+    }
+
+    // Commit labels and tags.
+    const double label_height = font_height(label_style);
+    for (PlacedCommit& placed : layout.commits) {
+        const GitCommit& commit = graph.commits[placed.commit];
+        const bool merge = commit.parents.size() == 2 && commit.type != CommitType::CherryPick;
+        placed.show_label = options.show_commit_labels && commit.type != CommitType::CherryPick &&
+                            (!merge || commit.custom_id);
+        const Point c = placed.center;
+        const double w = text_width(commit.id, label_style);
+        if (!vertical) {
+            placed.label_baseline = {c.x - w / 2, c.y + 25};
+            placed.label_box = {c.x - w / 2 - kLabelPadY, c.y + 13.5, w + 2 * kLabelPadY,
+                                label_height + 2 * kLabelPadY};
+            if (rotate) {
+                // Turned 45 degrees up about the commit, shifted so that the text starts just
+                // under the dot.
+                Point shift{-7.5 - ((w + 10) / 25) * 9.5, 10 + (w / 25) * 8.5};
+                placed.label_baseline.x += shift.x;
+                placed.label_baseline.y += shift.y;
+                placed.label_box.x += shift.x;
+                placed.label_box.y += shift.y;
+                placed.rotation_pivot = {c.x + shift.x, c.y + shift.y};
+                placed.label_rotation = -45;
+            }
+        } else {
+            placed.label_baseline = {c.x - w - 16 - kLabelPadY,
+                                     c.y + (font_ascent(label_style) - font_descent(label_style)) /
+                                               2};
+            placed.label_box = {c.x - w - 16 - 2 * kLabelPadY, c.y - label_height / 2 - kLabelPadY,
+                                w + 2 * kLabelPadY, label_height + 2 * kLabelPadY};
+        }
+        // Tags stack away from the commit: above it left to right, to its right otherwise.
+        double next = vertical ? c.x + kGitCommitRadius + 14 : c.y - kGitCommitRadius - 4;
+        for (const std::string& tag : commit.tags) {
+            double tw = text_width(tag, label_style);
+            PlacedTag placed_tag;
+            placed_tag.text = tag;
+            double h = label_height + 2 * kLabelPadY;
+            if (!vertical) {
+                placed_tag.box = {c.x - tw / 2 - kLabelPadX, next - h, tw + 2 * kLabelPadX, h};
+                next -= h + 4;
+            } else {
+                placed_tag.box = {next, c.y - h / 2, tw + 2 * kLabelPadX, h};
+                next += tw + 2 * kLabelPadX + h / 2 + 6;
+            }
+            placed_tag.text_center = placed_tag.box.center();
+            placed.tags.push_back(std::move(placed_tag));
+        }
+    }
+
+    // Arrows from each parent to its child.
+    for (std::size_t c = 0; c < graph.commits.size(); ++c) {
+        const GitCommit& child = graph.commits[c];
+        for (std::size_t k = 0; k < child.parents.size(); ++k) {
+            std::size_t p = child.parents[k];
+            Point a = layout.commits[p].center, b = layout.commits[c].center;
+            PlacedArrow arrow;
+            arrow.from = p;
+            arrow.to = c;
+            arrow.color = layout.commits[c].color;
+            // A second parent comes along its own lane and crosses at the child; a first parent
+            // on another lane (a branch's first commit) crosses at once and runs along the new
+            // lane.
+            const bool merge = child.parents.size() == 2 && child.type != CommitType::CherryPick;
+            const bool joins = k > 0 && merge;
+            if (joins)
+                arrow.color = layout.commits[p].color;
+            bool same_lane = vertical ? a.x == b.x : a.y == b.y;
+            if (same_lane) {
+                PathData d;
+                d.move_to(a).line_to(b);
+                arrow.path = d.str();
+            } else {
+                Point corner = vertical ? (joins ? Point{a.x, b.y} : Point{b.x, a.y})
+                                        : (joins ? Point{b.x, a.y} : Point{a.x, b.y});
+                arrow.path = cornered_path(a, corner, b);
+            }
+            layout.arrows.push_back(std::move(arrow));
+        }
+    }
+
+    // Bounds over everything drawn.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    auto take = [&](const Rect& r) {
+        if (first) {
+            x0 = r.x, y0 = r.y, x1 = r.right(), y1 = r.bottom();
+            first = false;
+            return;
+        }
+        x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+        x1 = std::max(x1, r.right()), y1 = std::max(y1, r.bottom());
+    };
+    for (const PlacedLane& lane : layout.lanes) {
+        take({std::min(lane.line_from.x, lane.line_to.x),
+              std::min(lane.line_from.y, lane.line_to.y),
+              std::abs(lane.line_to.x - lane.line_from.x),
+              std::abs(lane.line_to.y - lane.line_from.y)});
+        if (options.show_branches)
+            take(lane.label_box);
+    }
+    for (const PlacedCommit& placed : layout.commits) {
+        const double r = kGitCommitRadius;
+        take({placed.center.x - r, placed.center.y - r, 2 * r, 2 * r});
+        if (placed.show_label) {
+            Rect box = placed.label_box;
+            if (placed.label_rotation != 0) {
+                // The turned box's extent: its corners turned about the pivot.
+                const double s = std::sin(placed.label_rotation * std::numbers::pi / 180);
+                const double k = std::cos(placed.label_rotation * std::numbers::pi / 180);
+                double bx0 = 1e18, by0 = 1e18, bx1 = -1e18, by1 = -1e18;
+                for (Point q : {Point{box.x, box.y}, Point{box.right(), box.y},
+                                Point{box.x, box.bottom()}, Point{box.right(), box.bottom()}}) {
+                    double dx = q.x - placed.rotation_pivot.x, dy = q.y - placed.rotation_pivot.y;
+                    Point t{placed.rotation_pivot.x + dx * k - dy * s,
+                            placed.rotation_pivot.y + dx * s + dy * k};
+                    bx0 = std::min(bx0, t.x), by0 = std::min(by0, t.y);
+                    bx1 = std::max(bx1, t.x), by1 = std::max(by1, t.y);
+                }
+                box = {bx0, by0, bx1 - bx0, by1 - by0};
+            }
+            take(box);
+        }
+        for (const PlacedTag& tag : placed.tags)
+            take({tag.box.x - tag.box.height / 2, tag.box.y, tag.box.width + tag.box.height / 2,
+                  tag.box.height});
+    }
+    layout.bounds = {x0, y0, x1 - x0, y1 - y0};
+    return layout;
+}
+
+std::string dump_gitgraph_layout(const GitGraph& graph, const GitLayout& layout) {
+    auto n = [](double v) { return SvgWriter::number(v); };
+    auto pt = [&](Point p) { return n(p.x) + "," + n(p.y); };
+    auto rect = [&](const Rect& r) {
+        return n(r.x) + "," + n(r.y) + " " + n(r.width) + "x" + n(r.height);
+    };
+    std::string out = "gitgraph bounds " + rect(layout.bounds) + "\n";
+    for (const PlacedLane& lane : layout.lanes)
+        out += "lane \"" + graph.branches[lane.branch].name + "\" color " +
+               std::to_string(lane.color) + " at " + n(lane.position) + " label " +
+               rect(lane.label_box) + "\n";
+    for (const PlacedCommit& placed : layout.commits) {
+        const GitCommit& commit = graph.commits[placed.commit];
+        out += "commit \"" + commit.id + "\" at " + pt(placed.center) + " color " +
+               std::to_string(placed.color);
+        if (placed.show_label)
+            out += " label " + rect(placed.label_box) + " turned " + n(placed.label_rotation);
+        for (const PlacedTag& tag : placed.tags)
+            out += " tag \"" + tag.text + "\" " + rect(tag.box);
+        out += "\n";
+    }
+    for (const PlacedArrow& arrow : layout.arrows)
+        out += "arrow " + graph.commits[arrow.from].id + " -> " + graph.commits[arrow.to].id +
+               " color " + std::to_string(arrow.color) + " " + arrow.path + "\n";
+    return out;
+}
+
+} // namespace mermaid
