@@ -106,7 +106,6 @@ void style_scroll_bar(QScrollBar& bar) {
 
 struct MarkdownView::Impl {
     MarkdownView* view;
-    std::string text;
     std::shared_ptr<const Document> document;
     SnapshotId id;
     std::vector<Item> items;
@@ -197,9 +196,8 @@ struct MarkdownView::Impl {
     int bar_extent() const { return bar ? bar->sizeHint().width() : 0; }
     double viewport_height() const { return std::max(1, view->height()); }
 
-    void set_document(std::string new_text) {
-        text = std::move(new_text);
-        document = std::make_shared<const Document>(build_document(text));
+    void set_document(std::string_view new_text) {
+        document = std::make_shared<const Document>(build_document(new_text));
         ++id.generation;
         id.content = std::hash<std::string_view>{}(document->shown_text());
         items = build_items(*document);
@@ -686,15 +684,15 @@ MarkdownView::MarkdownView(std::string text, QWidget* parent)
 MarkdownView::~MarkdownView() = default;
 
 void MarkdownView::set_text(std::string text) {
-    if (text == impl_->text)
+    if (text == impl_->document->source())
         return;
     impl_->set_document(std::move(text));
     impl_->notify();
     update();
 }
 
-const std::string& MarkdownView::text() const {
-    return impl_->text;
+std::string_view MarkdownView::text() const {
+    return impl_->document->source();
 }
 
 void MarkdownView::configure(ViewConfig config) {

@@ -99,7 +99,8 @@ public:
     // Replaces the text; a text equal to the one held changes nothing. A new text starts at
     // the top, without highlights or selection, and notifies.
     void set_text(std::string text);
-    const std::string& text() const;
+    // The Markdown text held (the document's own copy).
+    std::string_view text() const;
 
     // Applies the per-frame configuration. Cheap when nothing changed; a new text size or
     // padding lays the document out again, a new registry or builder refreshes the elements.
