@@ -18,6 +18,7 @@ constexpr double kPaddingY = 15;
 constexpr double kTightPadding = 8;
 constexpr double kWrapWidth = 200;
 constexpr double kClusterTitleGap = 8;
+constexpr double kClusterMargin = 8; // as LayeredGraph::cluster_margin
 constexpr double kEdgeLabelPadding = 2;
 constexpr double kArrowLength = 8;
 constexpr double kCircleEndDiameter = 10;
@@ -208,8 +209,12 @@ FontStyle flowchart_font(double size_px) {
     return FontStyle{size_px, false, false};
 }
 
-std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutOptions& options,
-                                           double font_size) {
+namespace {
+
+// Lays the chart out in one pass; nodes named in `fixed` take that size and show no label.
+std::optional<FlowLayout> layout_single(const Flowchart& chart, const LayoutOptions& options,
+                                        double font_size,
+                                        const std::map<std::string, Size>& fixed) {
     const FontStyle font = flowchart_font(font_size);
     const double font_h = font_height(font);
     FlowLayout out;
@@ -246,6 +251,10 @@ std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutO
         placed.node = i;
         placed.label = measure(node.label, font);
         Size size = shape_size(node.shape, placed.label, font_h);
+        if (auto it = fixed.find(node.id); it != fixed.end()) {
+            size = it->second;
+            placed.label = {};
+        }
         placed.box = {0, 0, size.width, size.height};
         graph.nodes.push_back({size.width, size.height, owner[i]});
         out.nodes.push_back(std::move(placed));
@@ -405,6 +414,277 @@ std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutO
     return out;
 }
 
+// A subgraph with a direction of its own and no links across its border is laid out by
+// itself in that direction and placed into the chart as one block, as Mermaid does. Links
+// across the border tie the subgraph into the chart's ranks, so there it keeps the chart's
+// direction.
+std::vector<std::size_t> separate_subgraphs(const Flowchart& chart) {
+    std::map<std::string, int> owner; // node id to its innermost subgraph
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+        for (const std::string& id : chart.subgraphs[s].members)
+            owner[id] = int(s);
+    auto within = [&](int sub, int ancestor) {
+        for (int c = sub; c >= 0; c = chart.subgraphs[c].parent)
+            if (c == ancestor)
+                return true;
+        return false;
+    };
+    auto subgraph_of_end = [&](const std::string& id) -> int {
+        if (chart.node_index.contains(id)) {
+            auto it = owner.find(id);
+            return it == owner.end() ? -1 : it->second;
+        }
+        for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+            if (chart.subgraphs[s].id == id)
+                return int(s); // the subgraph itself counts as its own border
+        return -1;
+    };
+    std::vector<std::size_t> chosen;
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s) {
+        const Subgraph& sub = chart.subgraphs[s];
+        if (!sub.direction || *sub.direction == chart.direction)
+            continue;
+        bool nested_in_chosen = false;
+        for (std::size_t c : chosen)
+            nested_in_chosen = nested_in_chosen || within(int(s), int(c));
+        if (nested_in_chosen)
+            continue;
+        bool separate = true;
+        for (const FlowEdge& edge : chart.edges) {
+            int a = subgraph_of_end(edge.from), b = subgraph_of_end(edge.to);
+            bool a_is_border = a == int(s) && !chart.node_index.contains(edge.from);
+            bool b_is_border = b == int(s) && !chart.node_index.contains(edge.to);
+            if (a_is_border || b_is_border || within(a, int(s)) != within(b, int(s)))
+                separate = false;
+        }
+        if (separate)
+            chosen.push_back(s);
+    }
+    return chosen;
+}
+
+void translate(FlowLayout& layout, double dx, double dy) {
+    for (PlacedNode& node : layout.nodes) {
+        node.box.x += dx;
+        node.box.y += dy;
+        for (Point& p : node.outline)
+            p = {p.x + dx, p.y + dy};
+    }
+    for (PlacedEdge& edge : layout.edges) {
+        for (Point& p : edge.path.points)
+            p = {p.x + dx, p.y + dy};
+        for (auto* tip : {&edge.start_tip, &edge.end_tip})
+            if (*tip)
+                **tip = {(*tip)->x + dx, (*tip)->y + dy};
+        if (edge.label_box) {
+            edge.label_box->x += dx;
+            edge.label_box->y += dy;
+        }
+    }
+    for (PlacedCluster& cluster : layout.clusters) {
+        cluster.box.x += dx;
+        cluster.box.y += dy;
+        cluster.title_center = {cluster.title_center.x + dx, cluster.title_center.y + dy};
+    }
+    layout.bounds.x += dx;
+    layout.bounds.y += dy;
+}
+
+} // namespace
+
+std::optional<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutOptions& options,
+                                           double font_size) {
+    std::vector<std::size_t> chosen = separate_subgraphs(chart);
+    if (chosen.empty())
+        return layout_single(chart, options, font_size, {});
+    const FontStyle font = flowchart_font(font_size);
+    auto inside = [&](int sub, std::size_t root) {
+        for (int c = sub; c >= 0; c = chart.subgraphs[c].parent)
+            if (c == int(root))
+                return true;
+        return false;
+    };
+    std::map<std::string, int> owner;
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+        for (const std::string& id : chart.subgraphs[s].members)
+            owner[id] = int(s);
+    auto owner_of = [&](const std::string& id) {
+        auto it = owner.find(id);
+        return it == owner.end() ? -1 : it->second;
+    };
+
+    // Each chosen subgraph's contents as a chart of their own, laid out in its direction.
+    struct Block {
+        std::size_t subgraph;
+        std::string node_id; // the stand-in node in the reduced chart
+        FlowLayout layout;
+        Flowchart contents;
+        std::vector<std::size_t> edge_map, subgraph_map; // contents index to chart index
+        LabelBlock title;
+        Size size;
+    };
+    std::vector<Block> blocks;
+    std::vector<int> block_of_subgraph(chart.subgraphs.size(), -1);
+    for (std::size_t root : chosen) {
+        Block block;
+        block.subgraph = root;
+        block.node_id = "\x01" + chart.subgraphs[root].id;
+        Flowchart& sub = block.contents;
+        sub.direction = *chart.subgraphs[root].direction;
+        sub.class_defs = chart.class_defs;
+        sub.default_link_style = chart.default_link_style;
+        for (const FlowNode& node : chart.nodes)
+            if (inside(owner_of(node.id), root)) {
+                sub.node_index[node.id] = sub.nodes.size();
+                sub.nodes.push_back(node);
+            }
+        std::vector<int> new_index(chart.subgraphs.size(), -1);
+        for (std::size_t s = 0; s < chart.subgraphs.size(); ++s)
+            if (s != root && inside(int(s), root)) {
+                Subgraph copy = chart.subgraphs[s];
+                copy.parent = copy.parent == int(root) ? -1 : new_index[copy.parent];
+                new_index[s] = int(sub.subgraphs.size());
+                sub.subgraphs.push_back(std::move(copy));
+                block.subgraph_map.push_back(s);
+            }
+        for (std::size_t e = 0; e < chart.edges.size(); ++e)
+            if (sub.node_index.contains(chart.edges[e].from) ||
+                sub.node_index.contains(chart.edges[e].to) ||
+                std::any_of(sub.subgraphs.begin(), sub.subgraphs.end(), [&](const Subgraph& g) {
+                    return g.id == chart.edges[e].from || g.id == chart.edges[e].to;
+                })) {
+                sub.edges.push_back(chart.edges[e]);
+                block.edge_map.push_back(e);
+            }
+        auto laid = layout_flowchart(sub, options, font_size);
+        if (!laid)
+            return std::nullopt;
+        block.layout = std::move(*laid);
+        block.title = measure(chart.subgraphs[root].title, font);
+        double title_h = block.title.empty() ? 0 : block.title.height + kClusterTitleGap;
+        block.size = {std::max(block.layout.bounds.width + 2 * kClusterMargin,
+                               block.title.width + 2 * kClusterTitleGap),
+                      block.layout.bounds.height + 2 * kClusterMargin + title_h};
+        block_of_subgraph[root] = int(blocks.size());
+        blocks.push_back(std::move(block));
+    }
+
+    // The chart with every block replaced by its stand-in node.
+    Flowchart reduced;
+    reduced.direction = chart.direction;
+    std::map<std::string, Size> fixed;
+    std::vector<std::size_t> reduced_edges, reduced_subgraphs;
+    auto in_block = [&](int sub) {
+        for (const Block& b : blocks)
+            if (inside(sub, b.subgraph))
+                return true;
+        return false;
+    };
+    for (const FlowNode& node : chart.nodes)
+        if (!in_block(owner_of(node.id))) {
+            reduced.node_index[node.id] = reduced.nodes.size();
+            reduced.nodes.push_back(node);
+        }
+    std::vector<int> reduced_index(chart.subgraphs.size(), -1);
+    for (std::size_t s = 0; s < chart.subgraphs.size(); ++s) {
+        if (in_block(int(s)))
+            continue;
+        Subgraph copy = chart.subgraphs[s];
+        copy.parent = copy.parent >= 0 ? reduced_index[copy.parent] : -1;
+        std::erase_if(copy.members,
+                      [&](const std::string& id) { return !reduced.node_index.contains(id); });
+        reduced_index[s] = int(reduced.subgraphs.size());
+        reduced.subgraphs.push_back(std::move(copy));
+        reduced_subgraphs.push_back(s);
+    }
+    for (const Block& block : blocks) {
+        FlowNode stand_in;
+        stand_in.id = block.node_id;
+        stand_in.label = {};
+        reduced.node_index[stand_in.id] = reduced.nodes.size();
+        reduced.nodes.push_back(stand_in);
+        fixed[stand_in.id] = block.size;
+        int parent = chart.subgraphs[block.subgraph].parent;
+        if (parent >= 0 && reduced_index[parent] >= 0)
+            reduced.subgraphs[reduced_index[parent]].members.push_back(stand_in.id);
+    }
+    for (std::size_t e = 0; e < chart.edges.size(); ++e) {
+        bool taken = false;
+        for (const Block& block : blocks)
+            taken = taken || std::find(block.edge_map.begin(), block.edge_map.end(), e) !=
+                                 block.edge_map.end();
+        if (!taken) {
+            reduced.edges.push_back(chart.edges[e]);
+            reduced_edges.push_back(e);
+        }
+    }
+    auto laid = layout_single(reduced, options, font_size, fixed);
+    if (!laid)
+        return std::nullopt;
+
+    // Back to the chart's own indices, blocks moved into their stand-ins' places.
+    FlowLayout out;
+    Rect bounds = laid->bounds;
+    auto grow = [&](const Rect& r) {
+        double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
+        double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
+        bounds = {x0, y0, x1 - x0, y1 - y0};
+    };
+    for (PlacedNode& node : laid->nodes) {
+        const std::string& id = reduced.nodes[node.node].id;
+        if (fixed.contains(id))
+            continue;
+        node.node = chart.node_index.at(id);
+        out.nodes.push_back(std::move(node));
+    }
+    for (PlacedEdge& edge : laid->edges) {
+        edge.edge = reduced_edges[edge.edge];
+        out.edges.push_back(std::move(edge));
+    }
+    for (PlacedCluster& cluster : laid->clusters) {
+        cluster.subgraph = reduced_subgraphs[cluster.subgraph];
+        out.clusters.push_back(std::move(cluster));
+    }
+    for (Block& block : blocks) {
+        const PlacedNode& stand_in = laid->nodes[reduced.node_index.at(block.node_id)];
+        Rect box = stand_in.box;
+        double title_h = block.title.empty() ? 0 : block.title.height + kClusterTitleGap;
+        double content_x = box.x + (box.width - block.layout.bounds.width) / 2;
+        translate(block.layout, content_x - block.layout.bounds.x,
+                  box.y + title_h + kClusterMargin - block.layout.bounds.y);
+        for (PlacedNode& node : block.layout.nodes) {
+            node.node = chart.node_index.at(block.contents.nodes[node.node].id);
+            out.nodes.push_back(std::move(node));
+        }
+        for (PlacedEdge& edge : block.layout.edges) {
+            edge.edge = block.edge_map[edge.edge];
+            out.edges.push_back(std::move(edge));
+        }
+        for (PlacedCluster& cluster : block.layout.clusters) {
+            cluster.subgraph = block.subgraph_map[cluster.subgraph];
+            out.clusters.push_back(std::move(cluster));
+        }
+        PlacedCluster frame;
+        frame.subgraph = block.subgraph;
+        frame.box = box;
+        frame.title = block.title;
+        frame.title_center = {box.center().x,
+                              box.y + kClusterTitleGap / 2 + block.title.height / 2};
+        out.clusters.push_back(std::move(frame));
+        grow(box);
+    }
+    std::sort(out.nodes.begin(), out.nodes.end(),
+              [](const PlacedNode& a, const PlacedNode& b) { return a.node < b.node; });
+    std::sort(out.edges.begin(), out.edges.end(),
+              [](const PlacedEdge& a, const PlacedEdge& b) { return a.edge < b.edge; });
+    // Enclosing subgraphs are drawn first, so their fill lies under the nested ones.
+    std::sort(
+        out.clusters.begin(), out.clusters.end(),
+        [](const PlacedCluster& a, const PlacedCluster& b) { return a.subgraph < b.subgraph; });
+    out.bounds = bounds;
+    return out;
+}
+
 std::string dump_flowchart_layout(const Flowchart& chart, const FlowLayout& layout) {
     std::string out;
     char buffer[256];
@@ -414,10 +694,10 @@ std::string dump_flowchart_layout(const Flowchart& chart, const FlowLayout& layo
     };
     out += "bounds " + rect(layout.bounds) + "\n";
     for (const PlacedCluster& cluster : layout.clusters) {
-        std::snprintf(buffer, sizeof buffer, " title=(%.0f,%.0f)", cluster.title_center.x,
+        out += "cluster " + chart.subgraphs[cluster.subgraph].id + " " + rect(cluster.box);
+        std::snprintf(buffer, sizeof buffer, " title=(%.0f,%.0f)\n", cluster.title_center.x,
                       cluster.title_center.y);
-        out += "cluster " + chart.subgraphs[cluster.subgraph].id + " " + rect(cluster.box) +
-               buffer + "\n";
+        out += buffer;
     }
     for (const PlacedNode& node : layout.nodes)
         out += "node " + chart.nodes[node.node].id + " " +
