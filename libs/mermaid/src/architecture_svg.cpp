@@ -1,10 +1,176 @@
+#include "architecture_model.h"
+
 #include "diagram_context.h"
+#include "edge_geometry.h"
+#include "svg_writer.h"
+#include "theme_palette.h"
+
+#include <cmath>
 
 namespace mermaid {
 
+namespace {
+
+constexpr double kTitleFontSize = 18;
+constexpr double kTitleGap = 10;
+constexpr double kEdgeWidth = 3;
+constexpr double kArrowLength = 10;
+constexpr double kArrowHalfWidth = 6;
+const Rgba kIconBackground{8, 126, 191, 1}; // #087ebf
+const Rgba kIconInk{255, 255, 255, 1};
+
+// The built-in icons, drawn as white line art on a blue tile of `r`'s size.
+void draw_icon(SvgWriter& svg, const std::string& name, const Rect& r) {
+    svg.rect(r, Paint{kIconBackground, std::nullopt, 0, {}});
+    const double s = r.width / 80; // the art is drawn on an 80 px tile
+    auto at = [&](double x, double y) { return Point{r.x + x * s, r.y + y * s}; };
+    const Paint ink{std::nullopt, kIconInk, 2 * s, {}};
+    if (name == "server") {
+        for (int k = 0; k < 3; ++k) {
+            double y = 17 + k * 16;
+            svg.rect({r.x + 17 * s, r.y + y * s, 46 * s, 13 * s}, ink, 2 * s);
+            svg.circle(at(25, y + 6.5), 2 * s, Paint{kIconInk, std::nullopt, 0, {}});
+            svg.line(at(40, y + 6.5), at(56, y + 6.5), ink);
+        }
+    } else if (name == "database") {
+        const double rx = 22 * s, ry = 7 * s;
+        for (double y : {20.0, 33.0, 46.0}) {
+            PathData band;
+            band.move_to(at(18, y)).arc_to(rx, ry, false, at(62, y));
+            svg.path(band.str(), ink);
+        }
+        svg.ellipse(at(40, 20), rx, ry, ink);
+        PathData sides;
+        sides.move_to(at(18, 20))
+            .line_to(at(18, 59))
+            .arc_to(rx, ry, false, at(62, 59))
+            .line_to(at(62, 20));
+        svg.path(sides.str(), ink);
+    } else if (name == "disk") {
+        svg.rect({r.x + 16 * s, r.y + 14 * s, 48 * s, 52 * s}, ink, 4 * s);
+        svg.circle(at(40, 36), 13 * s, ink);
+        svg.circle(at(40, 36), 3 * s, Paint{kIconInk, std::nullopt, 0, {}});
+        svg.line(at(40, 36), at(52, 56), ink);
+    } else if (name == "cloud") {
+        PathData cloud;
+        cloud.move_to(at(22, 56))
+            .cubic_to(at(10, 56), at(10, 40), at(22, 40))
+            .cubic_to(at(22, 26), at(40, 20), at(46, 32))
+            .cubic_to(at(54, 24), at(66, 32), at(60, 40))
+            .cubic_to(at(72, 42), at(70, 56), at(60, 56))
+            .close();
+        svg.path(cloud.str(), ink);
+    } else if (name == "internet") {
+        svg.circle(at(40, 40), 24 * s, ink);
+        svg.ellipse(at(40, 40), 10 * s, 24 * s, ink);
+        svg.line(at(16, 40), at(64, 40), ink);
+        svg.line(at(20, 28), at(60, 28), ink);
+        svg.line(at(20, 52), at(60, 52), ink);
+    } else {
+        // Icons from outside packs are not bundled; a question mark stands in for them.
+        svg.text("?", at(40, 54), TextAnchor::Middle, FontStyle{40 * s, true, false}, kIconInk);
+    }
+}
+
+void arrowhead(SvgWriter& svg, Point tip, Point from, const Rgba& color) {
+    svg.polygon(arrow_triangle(tip, from, kArrowLength, kArrowHalfWidth),
+                Paint{color, color, 1, {}});
+}
+
+} // namespace
+
+std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout& layout,
+                                   const Palette& palette, const LayoutOptions& options,
+                                   const std::optional<std::string>& title) {
+    Rect content = layout.bounds;
+    LabelBlock title_block;
+    if (title && !title->empty()) {
+        title_block =
+            layout_label(*title, LabelSyntax::Plain, FontStyle{kTitleFontSize, false, false});
+        double extra = title_block.height + kTitleGap;
+        content.y -= extra;
+        content.height += extra;
+        content.width = std::max(content.width, title_block.width);
+    }
+    const double pad = options.diagram_padding;
+    SvgWriter svg(
+        {content.x - pad, content.y - pad, content.width + 2 * pad, content.height + 2 * pad},
+        palette.font_family);
+    if (!title_block.empty())
+        svg.label(title_block,
+                  {layout.bounds.center().x, layout.bounds.y - kTitleGap - title_block.height / 2},
+                  palette.title);
+
+    svg.begin_group("groups");
+    for (const PlacedArchNode& group : layout.groups) {
+        const ArchNode& node = diagram.nodes[group.node];
+        svg.rect(group.box, Paint{std::nullopt, palette.node_border, 2, "8"});
+        Rect icon{group.box.x + 2, group.box.y + 2, kArchGroupIconSize, kArchGroupIconSize};
+        if (!node.icon.empty())
+            draw_icon(svg, node.icon, icon);
+        svg.label(group.title, group.title_center, palette.text);
+    }
+    svg.end_group();
+
+    svg.begin_group("edges");
+    for (const PlacedArchEdge& placed : layout.edges) {
+        const ArchEdge& edge = diagram.edges[placed.edge];
+        std::vector<Point> points = placed.points;
+        // The line stops at the arrow's base so its width does not blunt the tip.
+        auto pull = [](Point tip, Point toward, double by) {
+            double dx = toward.x - tip.x, dy = toward.y - tip.y, d = std::hypot(dx, dy);
+            return d < 1e-9
+                       ? tip
+                       : Point{tip.x + dx / d * std::min(by, d), tip.y + dy / d * std::min(by, d)};
+        };
+        if (edge.arrow_from)
+            points.front() = pull(points.front(), points[1], kArrowLength);
+        if (edge.arrow_to)
+            points.back() = pull(points.back(), points[points.size() - 2], kArrowLength);
+        PathData d;
+        d.move_to(points.front());
+        for (std::size_t i = 1; i < points.size(); ++i)
+            d.line_to(points[i]);
+        svg.path(d.str(), Paint{std::nullopt, palette.line, kEdgeWidth, {}});
+        if (edge.arrow_from)
+            arrowhead(svg, placed.points.front(), placed.points[1], palette.line);
+        if (edge.arrow_to)
+            arrowhead(svg, placed.points.back(), placed.points[placed.points.size() - 2],
+                      palette.line);
+        if (!placed.label.empty()) {
+            Rect box{placed.label_center.x - placed.label.width / 2 - 2,
+                     placed.label_center.y - placed.label.height / 2 - 2, placed.label.width + 4,
+                     placed.label.height + 4};
+            svg.rect(box, Paint{palette.background, std::nullopt, 0, {}});
+            svg.label(placed.label, placed.label_center, palette.text);
+        }
+    }
+    svg.end_group();
+
+    svg.begin_group("services");
+    for (const PlacedArchNode& placed : layout.nodes) {
+        const ArchNode& node = diagram.nodes[placed.node];
+        if (node.kind == ArchKind::Service)
+            draw_icon(svg, node.icon, placed.box);
+        svg.label(placed.title, placed.title_center, palette.text);
+    }
+    svg.end_group();
+    return svg.finish();
+}
+
 Result render_architecture(const DiagramContext& context) {
-    return Error{"Diagram type \"" + context.preamble.keyword + "\" is not supported yet",
-                 context.preamble.keyword_line, 1};
+    auto parsed = parse_architecture(context.preamble.body, context.preamble.keyword_offset);
+    if (auto* error = std::get_if<ParseError>(&parsed))
+        return to_error(*error);
+    const ArchDiagram& diagram = std::get<ArchDiagram>(parsed);
+    bool any = false;
+    for (const ArchNode& node : diagram.nodes)
+        any = any || node.kind != ArchKind::Group;
+    if (!any)
+        return Error{"The architecture diagram has no services or junctions",
+                     context.preamble.keyword_line, 1};
+    return write_architecture_svg(diagram, layout_architecture(diagram, context.palette.font_size),
+                                  context.palette, context.layout, context.preamble.title);
 }
 
 } // namespace mermaid
