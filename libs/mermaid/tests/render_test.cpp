@@ -33,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "No diagram type detected for \"flowchar\" on line 2: expected a diagram keyword "
                   "such as flowchart or sequenceDiagram",
                   2},
-        ErrorCase{"pie\n\"a\": 1", "Diagram type \"pie\" is not supported yet", 1},
+        ErrorCase{
+            "Flowchart TD\nA-->B",
+            "No diagram type detected for \"Flowchart\" on line 1: expected a diagram keyword "
+            "such as flowchart or sequenceDiagram",
+            1},
         ErrorCase{"flowchart TD\nA-->B\nC --> --> D",
                   "Parse error on line 3: unexpected token '-->', expected a node", 3},
         ErrorCase{
