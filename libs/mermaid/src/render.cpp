@@ -77,10 +77,18 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return render_class(context);
     if (keyword == "packet-beta" || keyword == "packet")
         return render_packet(context);
+    if (keyword == "radar-beta")
+        return render_radar(context);
     if (keyword == "quadrantChart")
         return render_quadrant(context);
     if (keyword == "xychart-beta" || keyword == "xychart")
         return render_xychart(context);
+    if (keyword == "gitGraph")
+        return render_gitgraph(context);
+    if (keyword == "treemap-beta" || keyword == "treemap")
+        return render_treemap(context);
+    if (keyword == "sankey-beta" || keyword == "sankey")
+        return render_sankey(context);
     if (keyword == "stateDiagram" || keyword == "stateDiagram-v2")
         return render_state(context);
     if (keyword == "erDiagram")
