@@ -18,9 +18,18 @@ struct DiagramContext {
 Result render_flowchart(const DiagramContext& context);
 Result render_sequence(const DiagramContext& context);
 Result render_class(const DiagramContext& context);
+Result render_pie(const DiagramContext& context);
+Result render_gantt(const DiagramContext& context);
+Result render_mindmap(const DiagramContext& context);
+Result render_journey(const DiagramContext& context);
+Result render_timeline(const DiagramContext& context);
 Result render_packet(const DiagramContext& context);
+Result render_radar(const DiagramContext& context);
 Result render_quadrant(const DiagramContext& context);
 Result render_xychart(const DiagramContext& context);
+Result render_treemap(const DiagramContext& context);
+Result render_sankey(const DiagramContext& context);
+Result render_gitgraph(const DiagramContext& context);
 Result render_state(const DiagramContext& context);
 Result render_requirement(const DiagramContext& context);
 Result render_c4(const DiagramContext& context);
@@ -29,10 +38,5 @@ Result render_kanban(const DiagramContext& context);
 Result render_architecture(const DiagramContext& context);
 Result render_zenuml(const DiagramContext& context);
 Result render_er(const DiagramContext& context);
-Result render_pie(const DiagramContext& context);
-Result render_gantt(const DiagramContext& context);
-Result render_mindmap(const DiagramContext& context);
-Result render_journey(const DiagramContext& context);
-Result render_timeline(const DiagramContext& context);
 
 } // namespace mermaid
