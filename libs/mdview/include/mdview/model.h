@@ -233,13 +233,13 @@ private:
     std::vector<Block, LargeBufferAllocator<Block>> blocks_;
     std::vector<InlineRun, LargeBufferAllocator<InlineRun>> runs_;
     std::vector<Link> links_;
-    std::vector<InlineSpan> spans_;
+    std::vector<InlineSpan, LargeBufferAllocator<InlineSpan>> spans_;
     std::vector<Table> tables_;
     std::vector<TableCell> cells_;
     std::vector<Alignment> alignments_;
     std::vector<CodeInfo> code_infos_;
     // Leaf blocks in shown order, for the mapping searches.
-    std::vector<std::uint32_t> leaves_;
+    std::vector<std::uint32_t, LargeBufferAllocator<std::uint32_t>> leaves_;
 };
 
 // Parses markdown (GitHub dialect, "$" and "$$" formulas, raw HTML kept as text) into a

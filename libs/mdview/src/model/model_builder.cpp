@@ -947,8 +947,13 @@ private:
 };
 
 Document build_document(std::string_view markdown) {
-    return DocumentBuilder(std::make_shared<const std::string>(markdown.substr(0, kMaxSourceBytes)))
-        .build();
+    markdown = markdown.substr(0, kMaxSourceBytes);
+    // Reserved first so that a big copy can go to huge pages before it is written.
+    auto copy = std::make_shared<std::string>();
+    copy->reserve(markdown.size());
+    large_buffer::advise_huge_pages(copy->data(), copy->capacity());
+    copy->append(markdown);
+    return DocumentBuilder(std::move(copy)).build();
 }
 
 Document build_document(std::shared_ptr<const std::string> markdown) {
