@@ -1,5 +1,5 @@
-// Render time per diagram of the test corpus (flowcharts and sequence diagrams from a few to a
-// few hundred elements) and of a 2,000-node, 4,000-edge flowchart.
+// Render time per diagram of the test corpus and its subfolders (every diagram type, from a few
+// to a few hundred elements) and of a 2,000-node, 4,000-edge flowchart.
 //   mermaid_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <mermaid/mermaid.h>
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
 
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(MERMAID_CORPUS))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MERMAID_CORPUS))
         if (entry.path().extension() == ".mmd")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());

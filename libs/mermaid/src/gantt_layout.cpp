@@ -78,16 +78,19 @@ GanttLayout layout_gantt(const GanttDiagram& diagram, double width) {
     // Excluded days as runs of whole days.
     if (diagram.has_excludes() && layout.to > layout.from &&
         (layout.to - layout.from) / kMillisPerDay < 20000) {
-        std::optional<GanttTime> run;
+        bool in_run = false;
+        GanttTime run = 0;
         for (GanttTime day = start_of_day(layout.from); day <= layout.to; day += kMillisPerDay) {
             bool out = diagram.excluded(day);
-            if (out && !run)
+            if (out && !in_run) {
+                in_run = true;
                 run = day;
-            if ((!out || day + kMillisPerDay > layout.to) && run) {
+            }
+            if (in_run && (!out || day + kMillisPerDay > layout.to)) {
                 GanttTime stop = out ? day + kMillisPerDay : day;
-                double a = x_of(std::max(*run, layout.from)), b = x_of(std::min(stop, layout.to));
+                double a = x_of(std::max(run, layout.from)), b = x_of(std::min(stop, layout.to));
                 layout.excluded.push_back({a, kGridStart, b - a, layout.grid_bottom - kGridStart});
-                run.reset();
+                in_run = false;
             }
         }
     }

@@ -15,7 +15,7 @@ namespace mermaid {
 struct Palette;
 
 struct PieSlice {
-    std::string label;
+    std::string label; // as written, entity codes and all
     double value = 0;
 };
 

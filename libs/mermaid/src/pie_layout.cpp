@@ -58,7 +58,7 @@ PieLayout layout_pie(const PieChart& chart) {
         item.slice = i;
         item.swatch = {layout.center.x + 12 * kLegendSwatch,
                        layout.center.y + double(i) * step - offset, kLegendSwatch, kLegendSwatch};
-        item.text = chart.slices[i].label;
+        item.text = decode_entities(chart.slices[i].label);
         if (chart.show_data) {
             std::ostringstream value;
             value << chart.slices[i].value;

@@ -73,7 +73,7 @@ std::variant<PieChart, ParseError> parse_pie(std::string_view body, std::size_t 
         if (close == std::string_view::npos)
             return fail(at + line.size(),
                         "unexpected end of line, expected '\"' to close the label");
-        std::string label = decode_entities(line.substr(1, close - 1));
+        std::string label(line.substr(1, close - 1));
         std::string_view rest = trim(line.substr(close + 1));
         if (rest.empty() || rest.front() != ':')
             return fail(at + close + 1, unexpected(rest) + ", expected ':' and a value");

@@ -28,8 +28,8 @@ TEST(PieParser, ReadsHeaderWordsSlicesAndTitle) {
         {"pie showData\n  title  Pets  \n  \"Dogs\" : 3", true, "Pets", {{"Dogs", 3}}},
         {"pie title Inline title\n\"x\" : 0", false, "Inline title", {{"x", 0}}},
         {"pie showData title Both\n%% comment\n\n\"a:b\" : 4", true, "Both", {{"a:b", 4}}},
-        // A repeated label keeps its first value; entity codes are decoded.
-        {"pie\n\"A\" : 1\n\"A\" : 9\n\"#9829;\" : 2", false, "", {{"A", 1}, {"\u2665", 2}}},
+        // A repeated label keeps its first value.
+        {"pie\n\"A\" : 1\n\"A\" : 9\n\"#9829;\" : 2", false, "", {{"A", 1}, {"#9829;", 2}}},
     };
     for (const Case& c : cases) {
         PieChart chart = parse(c.text);
@@ -90,6 +90,8 @@ TEST(PieLayout, ShowDataAddsValuesAndTheLegendFitsTheWidth) {
     double right = layout.legend[0].baseline.x +
                    text_width(layout.legend[0].text, FontStyle{17, false, false});
     EXPECT_LE(right, layout.bounds.right());
+    // Entity codes are shown as their characters.
+    EXPECT_EQ(layout_pie(parse("pie\n\"#9829; love\" : 1")).legend[0].text, "\u2665 love");
 }
 
 TEST(PieSvg, SlicesUseTheThemesColourOrder) {
