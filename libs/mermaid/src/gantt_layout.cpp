@@ -54,7 +54,7 @@ GanttLayout layout_gantt(const GanttDiagram& diagram, double width) {
         }
         FontStyle style = font;
         style.italic = task.milestone;
-        double text = text_width(task.text, style);
+        double text = text_width(decode_entities(task.text), style);
         double baseline = y + kBarHeight / 2 + (kFontSize / 2 - 2);
         if (text > placed.bar.width) {
             if (placed.bar.right() + kTextGap + text > width) {

@@ -88,7 +88,7 @@ std::string write_gantt_svg(const GanttDiagram& diagram, const GanttLayout& layo
         text_font.italic = t.milestone;
         using A = PlacedGanttTask::Anchor;
         bool inside = p.placement == A::Inside;
-        svg.text(t.text, p.text_anchor,
+        svg.text(decode_entities(t.text), p.text_anchor,
                  inside                    ? TextAnchor::Middle
                  : p.placement == A::Right ? TextAnchor::Start
                                            : TextAnchor::End,
@@ -98,7 +98,7 @@ std::string write_gantt_svg(const GanttDiagram& diagram, const GanttLayout& layo
     for (const auto& [at, label] : layout.section_titles)
         svg.label(label, {at.x + label.width / 2, at.y}, section_text);
     if (diagram.title && !diagram.title->empty())
-        svg.text(*diagram.title, {layout.width / 2, 25}, TextAnchor::Middle,
+        svg.text(decode_entities(*diagram.title), {layout.width / 2, 25}, TextAnchor::Middle,
                  FontStyle{18, false, false}, dark ? rgb(0xF9FFFE) : palette.title);
     return svg.finish();
 }

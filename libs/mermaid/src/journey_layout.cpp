@@ -34,8 +34,8 @@ JourneyLayout layout_journey(const JourneyDiagram& diagram) {
         double y = 60 + 20 * double(i);
         layout.legend_dots.push_back({20, y});
         layout.legend_text.push_back({50, y + 7});
-        widest =
-            std::max(widest, text_width(diagram.actors[i], FontStyle{kLegendSize, false, false}));
+        widest = std::max(widest, text_width(decode_entities(diagram.actors[i]),
+                                             FontStyle{kLegendSize, false, false}));
     }
     const double left = std::max(kLeftMargin, 50 + widest + 30);
 

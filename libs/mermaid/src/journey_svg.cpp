@@ -58,7 +58,7 @@ std::string write_journey_svg(const JourneyDiagram& diagram, const JourneyLayout
     const Rgba black = rgb(0);
     for (std::size_t i = 0; i < diagram.actors.size(); ++i) {
         svg.circle(layout.legend_dots[i], 7, Paint{actor_color(i), black, 1, {}});
-        svg.text(diagram.actors[i], layout.legend_text[i], TextAnchor::Start,
+        svg.text(decode_entities(diagram.actors[i]), layout.legend_text[i], TextAnchor::Start,
                  FontStyle{16, false, false}, palette.text);
     }
     for (const JourneyBox& s : layout.sections) {
@@ -77,7 +77,7 @@ std::string write_journey_svg(const JourneyDiagram& diagram, const JourneyLayout
         svg.label(t.box.label, t.box.box.center(), palette.text);
     }
     if (layout.title_baseline)
-        svg.text(*diagram.title, *layout.title_baseline, TextAnchor::Start,
+        svg.text(decode_entities(*diagram.title), *layout.title_baseline, TextAnchor::Start,
                  FontStyle{33, true, false}, palette.title);
     const Rgba axis = palette.dark ? Rgba{211, 211, 211, 1} : black;
     svg.line(layout.axis_start, layout.axis_end, Paint{std::nullopt, axis, 4, {}});

@@ -53,7 +53,7 @@ std::string write_pie_svg(const PieChart& chart, const PieLayout& layout, const 
                  slice_font, palette.text);
     Rgba strong = palette.dark ? Rgba{211, 211, 211, 1} : black;
     if (layout.title_baseline)
-        svg.text(*chart.title, *layout.title_baseline, TextAnchor::Middle,
+        svg.text(decode_entities(*chart.title), *layout.title_baseline, TextAnchor::Middle,
                  FontStyle{25, false, false}, strong);
     for (const PlacedLegendItem& item : layout.legend) {
         Rgba color = palette.pie[item.slice % palette.pie.size()];
