@@ -348,9 +348,17 @@ private:
         if (!text)
             return;
         // "\n" in a note's text is a line break.
-        for (std::size_t at = text->find("\\n"); at != std::string::npos;
-             at = text->find("\\n", at + 1))
-            text->replace(at, 2, "\n");
+        std::string shown;
+        shown.reserve(text->size());
+        for (std::size_t i = 0; i < text->size(); ++i) {
+            if ((*text)[i] == '\\' && i + 1 < text->size() && (*text)[i + 1] == 'n') {
+                shown += '\n';
+                ++i;
+            } else {
+                shown += (*text)[i];
+            }
+        }
+        *text = std::move(shown);
         note.text = std::move(*text);
         if (m_diagram.classes.size() + m_diagram.notes.size() >= kMaxNodes)
             return fail(offset_of(s), "too many notes (at most " + std::to_string(kMaxNodes) + ")");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 namespace mermaid {
 
@@ -58,7 +59,24 @@ std::string join_keys(const std::vector<std::string>& keys) {
 
 // The entity at the origin: name row and attribute table with columns as wide as their
 // widest cell; extra width goes to the last column.
-PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font) {
+// Attribute types, keys and names repeat across entities; each distinct text is measured once.
+class WidthCache {
+public:
+    explicit WidthCache(const FontStyle& font)
+        : m_font(font) {}
+    double operator()(const std::string& text) {
+        auto [it, added] = m_widths.try_emplace(text, 0.0);
+        if (added)
+            it->second = text_width(text, m_font);
+        return it->second;
+    }
+
+private:
+    FontStyle m_font;
+    std::unordered_map<std::string, double> m_widths;
+};
+
+PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font, WidthCache& width_of) {
     PlacedEntity placed;
     placed.name = layout_label(entity.alias ? *entity.alias : entity.id, LabelSyntax::Plain, font);
     const double line_h = font_height(font);
@@ -84,7 +102,7 @@ PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font) {
         if (has_comments)
             row.push_back(a.comment);
         for (std::size_t c = 0; c < columns; ++c)
-            widths[c] = std::max(widths[c], text_width(row[c], font) + 2 * kCellPadding);
+            widths[c] = std::max(widths[c], width_of(row[c]) + 2 * kCellPadding);
         texts.push_back(std::move(row));
     }
     double table_width = 0;
@@ -156,8 +174,9 @@ std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const Layout
     graph.node_spacing = options.node_spacing;
     // Between an entity and a relationship's label there must be room for the widest marker.
     graph.rank_spacing = std::max(options.rank_spacing / 2, kMarkerRoom);
+    WidthCache width_of(font);
     for (std::size_t i = 0; i < diagram.entities.size(); ++i) {
-        PlacedEntity placed = measure_entity(diagram.entities[i], font);
+        PlacedEntity placed = measure_entity(diagram.entities[i], font, width_of);
         placed.index = i;
         graph.nodes.push_back({placed.box.width, placed.box.height, -1});
         out.entities.push_back(std::move(placed));

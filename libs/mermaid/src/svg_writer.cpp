@@ -24,44 +24,69 @@ const char* anchor_name(TextAnchor anchor) {
 std::string SvgWriter::number(double value) {
     if (!std::isfinite(value))
         value = 0;
-    double rounded = std::round(value * 100) / 100;
-    if (rounded == 0)
-        rounded = 0; // no "-0"
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", rounded);
-    std::string s = buffer;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
+    // Hundredths as an integer: the same digits as printf's "%.2f" of the rounded value, at a
+    // fraction of its cost (documents hold thousands of numbers).
+    constexpr double kExact = 1e15;
+    double hundredths = std::round(value * 100);
+    if (std::abs(hundredths) >= kExact) {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%.2f", hundredths / 100);
+        std::string s = buffer;
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+        return s;
+    }
+    long long n = static_cast<long long>(hundredths);
+    std::string s;
+    if (n < 0) {
+        s += '-';
+        n = -n;
+    }
+    s += std::to_string(n / 100);
+    int fraction = static_cast<int>(n % 100);
+    if (fraction != 0) {
+        s += '.';
+        s += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0)
+            s += static_cast<char>('0' + fraction % 10);
+    }
     return s;
 }
 
 std::string SvgWriter::escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    std::size_t plain = 0; // start of the run not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* replacement = nullptr;
         switch (c) {
         case '&':
-            out += "&amp;";
+            replacement = "&amp;";
             break;
         case '<':
-            out += "&lt;";
+            replacement = "&lt;";
             break;
         case '>':
-            out += "&gt;";
+            replacement = "&gt;";
             break;
         case '"':
-            out += "&quot;";
+            replacement = "&quot;";
             break;
         default:
             // Control characters are not allowed in XML 1.0.
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-                out += ' ';
-            else
-                out += c;
+                replacement = " ";
         }
+        if (!replacement)
+            continue;
+        out.append(text.substr(plain, i - plain));
+        out += replacement;
+        plain = i + 1;
     }
+    out.append(text.substr(plain));
     return out;
 }
 
@@ -251,8 +276,8 @@ void SvgWriter::begin_group(std::string_view id) {
 }
 
 void SvgWriter::begin_rotated_group(double degrees, Point pivot) {
-    std::string transform = "rotate(" + number(degrees) + ' ' + number(pivot.x) + ' ' +
-                            number(pivot.y) + ')';
+    std::string transform =
+        "rotate(" + number(degrees) + ' ' + number(pivot.x) + ' ' + number(pivot.y) + ')';
     m_out += "<g";
     attribute("transform", std::string_view(transform));
     m_out += ">\n";
