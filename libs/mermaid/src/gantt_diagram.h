@@ -33,6 +33,8 @@ struct GanttDiagram {
     bool exclude_weekends = false;
     std::set<int> excluded_weekdays;      // 0 = Sunday
     std::set<std::int64_t> excluded_days; // days since 1970-01-01
+    std::set<std::int64_t> included_days; // working days even when excluded otherwise
+    bool weekend_from_friday = false;     // "weekend friday": Friday and Saturday
     std::vector<std::string> sections;
     std::vector<GanttTask> tasks;
 

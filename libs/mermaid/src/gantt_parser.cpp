@@ -36,8 +36,10 @@ struct RawTask {
 } // namespace
 
 bool GanttDiagram::excluded(GanttTime day) const {
+    if (included_days.count(start_of_day(day) / kMillisPerDay) > 0)
+        return false;
     int wd = weekday(day);
-    if (exclude_weekends && (wd == 0 || wd == 6))
+    if (exclude_weekends && (weekend_from_friday ? wd == 5 || wd == 6 : wd == 0 || wd == 6))
         return true;
     return excluded_weekdays.count(wd) > 0 ||
            excluded_days.count(start_of_day(day) / kMillisPerDay) > 0;
@@ -56,7 +58,7 @@ std::variant<GanttDiagram, ParseError> parse_gantt(std::string_view body, std::s
     if (end == std::string_view::npos)
         end = body.size();
     std::vector<RawTask> raw;
-    std::vector<std::pair<std::string_view, std::size_t>> exclude_lines;
+    std::vector<std::pair<std::string_view, std::size_t>> exclude_lines, include_lines;
     bool inclusive_end = false;
     for (std::size_t pos = end; pos < body.size();) {
         std::size_t start = pos + 1;
@@ -89,17 +91,21 @@ std::variant<GanttDiagram, ParseError> parse_gantt(std::string_view body, std::s
             diagram.tick_interval = std::string(rest);
             continue;
         }
-        if (word == "excludes") {
-            exclude_lines.push_back({rest, at_of(rest)});
+        if (word == "excludes" || word == "includes") {
+            (word == "excludes" ? exclude_lines : include_lines).push_back({rest, at_of(rest)});
+            continue;
+        }
+        if (word == "weekend") {
+            diagram.weekend_from_friday = lower(rest) == "friday";
             continue;
         }
         if (word == "inclusiveEndDates") {
             inclusive_end = true;
             continue;
         }
-        if (word == "todayMarker" || word == "includes" || word == "topAxis" ||
-            word == "displayMode" || word == "weekday" || word == "weekend" || word == "click" ||
-            word.starts_with("accTitle") || word.starts_with("accDescr"))
+        if (word == "todayMarker" || word == "topAxis" || word == "displayMode" ||
+            word == "weekday" || word == "click" || word.starts_with("accTitle") ||
+            word.starts_with("accDescr"))
             continue;
         if (word == "section") {
             if (rest.empty())
@@ -181,6 +187,24 @@ std::variant<GanttDiagram, ParseError> parse_gantt(std::string_view body, std::s
                                                  ", expected weekends, a weekday or a date in the "
                                                  "format " +
                                                  diagram.date_format);
+            }
+            if (sep == std::string_view::npos)
+                break;
+            list.remove_prefix(sep + 1);
+        }
+    }
+
+    for (auto [text, at] : include_lines) {
+        std::string_view list = text;
+        while (!list.empty()) {
+            std::size_t sep = list.find_first_of(", ");
+            std::string_view item = trim(list.substr(0, sep));
+            if (!item.empty()) {
+                auto date = parse_date(item, diagram.date_format);
+                if (!date)
+                    return fail(at_of(item), unexpected(item) + ", expected a date in the format " +
+                                                 diagram.date_format);
+                diagram.included_days.insert(start_of_day(*date) / kMillisPerDay);
             }
             if (sep == std::string_view::npos)
                 break;

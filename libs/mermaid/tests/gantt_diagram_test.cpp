@@ -8,8 +8,7 @@ namespace {
 GanttDiagram parse(const std::string& text) {
     Preamble p = read_preamble(text);
     auto parsed = parse_gantt(p.body, p.keyword_offset);
-    EXPECT_TRUE(std::holds_alternative<GanttDiagram>(parsed))
-        << std::get<ParseError>(parsed).what;
+    EXPECT_TRUE(std::holds_alternative<GanttDiagram>(parsed)) << std::get<ParseError>(parsed).what;
     return std::holds_alternative<GanttDiagram>(parsed) ? std::get<GanttDiagram>(parsed)
                                                         : GanttDiagram{};
 }
@@ -32,8 +31,8 @@ TEST(GanttTime, DatesReadByFormat) {
         {"3:30 pm", "h:mm a", "1970-01-01 15:30"},
         {"1700000000", "X", "2023-11-14 22:13"},
         {"[day] 2014.01.06", "[[day]] YYYY.MM.DD", "2014-01-06 00:00"}, // bracketed literal
-        {"2023-02-29", "YYYY-MM-DD", ""},                // no such day
-        {"2014-1-6", "YYYY-MM-DD", "2014-01-06 00:00"},  // one digit is enough, as Mermaid reads
+        {"2023-02-29", "YYYY-MM-DD", ""},                               // no such day
+        {"2014-1-6", "YYYY-MM-DD", "2014-01-06 00:00"}, // one digit is enough, as Mermaid reads
         {"2014-01-06x", "YYYY-MM-DD", ""},
         {"", "YYYY-MM-DD", ""},
     };
@@ -51,8 +50,8 @@ TEST(GanttTime, AxisFormatsAndTicks) {
 
     auto labels = [](const char* from, const char* to, std::optional<std::string> interval = {}) {
         std::string out;
-        for (GanttTime tick : axis_ticks(*parse_date(from, "YYYY-MM-DD"),
-                                         *parse_date(to, "YYYY-MM-DD"), interval))
+        for (GanttTime tick :
+             axis_ticks(*parse_date(from, "YYYY-MM-DD"), *parse_date(to, "YYYY-MM-DD"), interval))
             out += format_time(tick, "%m-%d ");
         return out;
     };
@@ -76,7 +75,7 @@ TEST(GanttParser, TasksResolveStartsEndsAndTags) {
                            "section Two\n"
                            "D :active, d1, after a1 c9, 1w\n"
                            "E :milestone, 2024-01-02, until d1\n" // ends where d1 starts
-                           "C9 :c9, 2024-01-05, 1d\n");   // named before it is defined
+                           "C9 :c9, 2024-01-05, 1d\n");           // named before it is defined
     ASSERT_EQ(d.tasks.size(), 6u);
     EXPECT_TRUE(d.tasks[0].done && d.tasks[0].crit && !d.tasks[0].active);
     EXPECT_EQ(d.tasks[0].id, "a1");
@@ -102,6 +101,13 @@ TEST(GanttParser, ExcludedDaysLengthenTasks) {
     EXPECT_EQ(when(d.tasks[2].end), "2014-01-11 00:00");
     EXPECT_TRUE(d.excluded(*parse_date("2014-01-20", "YYYY-MM-DD")));
     EXPECT_FALSE(d.excluded(*parse_date("2014-01-21", "YYYY-MM-DD")));
+
+    // An included day is worked although it is a Saturday; a Friday weekend moves the days off.
+    GanttDiagram friday = parse("gantt\nexcludes weekends\nweekend friday\nincludes 2014-01-11\n"
+                                "A :2014-01-09, 3d\n");
+    EXPECT_EQ(when(friday.tasks[0].end), "2014-01-13 00:00"); // Thursday, Saturday, Sunday
+    EXPECT_TRUE(friday.excluded(*parse_date("2014-01-10", "YYYY-MM-DD")));
+    EXPECT_FALSE(friday.excluded(*parse_date("2014-01-12", "YYYY-MM-DD")));
 }
 
 class GanttErrors : public ::testing::TestWithParam<testing::ErrorCase> {};
@@ -162,8 +168,7 @@ TEST_P(GanttCorpus, LayoutMatchesTheDumpAndDraws) {
     GanttDiagram d = parse(text);
     testing::expect_layout_dump(GetParam(), dump_gantt_layout(d, layout_gantt(d, 1200)));
 }
-INSTANTIATE_TEST_SUITE_P(Corpus, GanttCorpus,
-                         ::testing::ValuesIn(testing::chart_corpus("gantt-")),
+INSTANTIATE_TEST_SUITE_P(Corpus, GanttCorpus, ::testing::ValuesIn(testing::chart_corpus("gantt-")),
                          [](const auto& info) { return testing::case_name(info.param); });
 
 } // namespace
