@@ -47,8 +47,14 @@ function(velloq_add_gtest)
     velloq_target_defaults(${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
     include(GoogleTest)
+    # Discovered tests take their properties as one flat list, which keeps only the first
+    # variable of an environment list: the UBSan options are built into the program instead.
+    if(VELLOQ_SANITIZE)
+        target_sources(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer_options.cpp)
+    endif()
+    list(GET VELLOQ_SANITIZER_ENV 0 asan_options)
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_NAME}."
-                         PROPERTIES ENVIRONMENT "${VELLOQ_SANITIZER_ENV}")
+                         PROPERTIES ENVIRONMENT "${asan_options}")
 endfunction()
 
 # velloq_add_qt_test(NAME name SOURCES ... LIBRARIES ...): a Qt Test executable run on the
