@@ -8,6 +8,7 @@
 #include <md4c.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace mdview {
@@ -15,6 +16,26 @@ namespace {
 
 constexpr unsigned kParserFlags = MD_DIALECT_GITHUB | MD_FLAG_LATEXMATHSPANS;
 constexpr std::uint64_t kUnset = std::numeric_limits<std::uint64_t>::max();
+
+// The characters that can start inline markup md4c does not see inside a formula span:
+// emphasis, code, links, images, raw HTML, entities, escapes, strikethrough and the
+// permissive autolinks (scheme ":", e-mail "@", "www.").
+constexpr std::array<bool, 256> kMarkupStart = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("*_`[]<&\\~!:@w")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool holds_markup(std::string_view text) {
+    for (const char c : text) {
+        if (kMarkupStart[static_cast<unsigned char>(c)]) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool is_blank_line(std::string_view line) {
     return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
@@ -593,13 +614,19 @@ private:
     void leave_span(MD_SPANTYPE type) {
         // md4c can close a span it never opened (seen with links inside emphasis that fails
         // to pair); such a close is ignored, and one that skips open spans closes those too.
-        const auto match = std::find_if(span_stack_.rbegin(), span_stack_.rend(),
-                                        [&](const SpanFrame& open) { return open.type == type; });
-        if (match == span_stack_.rend()) {
+        if (span_stack_.empty()) {
             return;
         }
-        while (span_stack_.back().type != type) {
-            leave_span(span_stack_.back().type);
+        if (span_stack_.back().type != type) {
+            const auto match =
+                std::find_if(span_stack_.rbegin(), span_stack_.rend(),
+                             [&](const SpanFrame& open) { return open.type == type; });
+            if (match == span_stack_.rend()) {
+                return;
+            }
+            while (span_stack_.back().type != type) {
+                leave_span(span_stack_.back().type);
+            }
         }
         const SpanFrame frame = span_stack_.back();
         span_stack_.pop_back();
@@ -681,18 +708,18 @@ private:
         other_runs_ = true;
         // md4c's setup makes a parse cost microseconds; most rejected spans (prices) hold no
         // markup and need none.
-        if (open != kUnset && !reparsing_ &&
-            math_.find_first_of("*_`[]<&\\~!:@w") != std::string::npos) {
+        if (open != kUnset && !reparsing_ && holds_markup(math_)) {
             reparse_as_text(open, close_end);
             return;
         }
-        std::string text = "$" + math_ + "$";
-        if (open != kUnset && std::string_view(base_ + open, close_end - open) == text) {
-            append_text(text, open);
-        } else {
-            append_replaced(text, open == kUnset ? cursor_ : open,
-                            close_end == kUnset ? cursor_ : close_end);
+        // Usually the source holds exactly "$", the span's text and "$".
+        if (open != kUnset && close_end - open == math_.size() + 2 &&
+            std::string_view(base_ + open + 1, math_.size()) == math_) {
+            append_text(std::string_view(base_ + open, close_end - open), open);
+            return;
         }
+        append_replaced("$" + math_ + "$", open == kUnset ? cursor_ : open,
+                        close_end == kUnset ? cursor_ : close_end);
     }
 
     // Parses source [start, end) again without formulas and adds its inline content to the
