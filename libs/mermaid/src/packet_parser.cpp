@@ -79,9 +79,11 @@ private:
         std::uint64_t start = 0, end = 0;
         if (s.front() == '+') {
             s.remove_prefix(1);
+            std::string_view at = s;
             auto count = number(s);
             if (!count || *count == 0)
-                return fail(s, unexpected(s.substr(0, 1)) + ", expected a bit count after '+'");
+                return fail(at, unexpected(at.substr(0, at.find(':'))) +
+                                    ", expected a bit count after '+'");
             start = next;
             end = next + *count - 1;
         } else {

@@ -204,7 +204,7 @@ private:
         std::string_view rest = line.substr(line.find('[', open) + 1);
         std::size_t close = rest.find(']');
         if (close == std::string_view::npos)
-            return fail(rest, "unexpected end of line, expected ']'");
+            return fail(rest.substr(rest.size()), "unexpected end of line, expected ']'");
         std::string_view inside = rest.substr(0, close);
         std::size_t comma = inside.find(',');
         if (comma == std::string_view::npos)

@@ -50,9 +50,6 @@ Result render_radar(const DiagramContext& context) {
     const FontStyle axis_style{kAxisLabelFontSize, false, false};
     for (std::size_t i = 0; i < diagram.axes.size(); ++i) {
         svg.line(layout.center, layout.axis_ends[i], Paint{std::nullopt, palette.line, 2, {}});
-        Point label = layout.axis_labels[i];
-        svg.text(diagram.axes[i].label, {label.x, centred_baseline(label.y, axis_style)},
-                 TextAnchor::Middle, axis_style, palette.text);
     }
     svg.end_group();
 
@@ -62,6 +59,14 @@ Result render_radar(const DiagramContext& context) {
         Rgba fill = stroke;
         fill.a = 0.5;
         svg.path(radar_curve_path(layout.curves[c], kCurveTension), Paint{fill, stroke, 2, {}});
+    }
+    svg.end_group();
+
+    svg.begin_group("axis-labels");
+    for (std::size_t i = 0; i < diagram.axes.size(); ++i) {
+        Point label = layout.axis_labels[i];
+        svg.text(diagram.axes[i].label, {label.x, centred_baseline(label.y, axis_style)},
+                 TextAnchor::Middle, axis_style, palette.text);
     }
     svg.end_group();
 

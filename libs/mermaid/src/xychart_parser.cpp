@@ -179,7 +179,7 @@ private:
         XySeries series;
         series.kind = kind;
         s = trim(s);
-        if (!s.empty() && s.front() != '[')
+        if (!s.empty() && s.front() == '"')
             series.name = text(s);
         s = trim(s);
         if (m_error)
