@@ -302,8 +302,9 @@ private:
         if (a.empty() || b.empty())
             return void(fail(a.empty() ? left : right.substr(right.size()),
                              unexpected("") + ", expected a requirement or an element"));
-        std::size_t from = node(reversed ? b : a);
-        std::size_t to = node(reversed ? a : b);
+        std::size_t left_node = node(a), right_node = node(b);
+        std::size_t from = reversed ? right_node : left_node;
+        std::size_t to = reversed ? left_node : right_node;
         if (m_diagram.links.size() >= kMaxEdges)
             return void(
                 fail(line, "too many relations (at most " + std::to_string(kMaxEdges) + ")"));
