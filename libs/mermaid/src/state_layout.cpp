@@ -11,8 +11,8 @@ namespace mermaid {
 
 namespace {
 
-constexpr double kPaddingX = 15;
-constexpr double kPaddingY = 11;
+constexpr double kPaddingX = 8;
+constexpr double kPaddingY = 5;
 constexpr double kDividerGap = 6;
 constexpr double kPseudoStateSize = 14;
 constexpr double kChoiceSize = 28;
@@ -20,7 +20,7 @@ constexpr double kBarLength = 70;
 constexpr double kBarThickness = 10;
 constexpr double kNotePadding = 10;
 constexpr double kEdgeLabelPadding = 2;
-constexpr double kTitleGap = 8;
+constexpr double kTitleGap = 4;
 
 LayeredGraph::Direction to_layered(FlowDirection direction) {
     switch (direction) {
@@ -247,34 +247,8 @@ std::optional<StateLayout> layout_state_diagram(const StateDiagram& diagram,
         placed.title_bottom = placed.box.y + placed.title.height + 2 * kTitleGap;
         box_of_state[placed.index] = placed.box;
         include(bounds, empty, placed.box);
-        // Regions side by side get upright dividers, stacked ones level dividers.
-        std::vector<Rect> regions;
         for (int cluster : region_clusters[placed.index])
-            regions.push_back(laid->cluster_boxes[cluster]);
-        if (regions.size() < 2)
-            continue;
-        bool side_by_side = true;
-        for (std::size_t a = 0; a < regions.size(); ++a)
-            for (std::size_t b = a + 1; b < regions.size(); ++b)
-                if (regions[a].x < regions[b].right() && regions[b].x < regions[a].right())
-                    side_by_side = false;
-        if (side_by_side) {
-            std::sort(regions.begin(), regions.end(),
-                      [](const Rect& a, const Rect& b) { return a.x < b.x; });
-            for (std::size_t k = 0; k + 1 < regions.size(); ++k) {
-                double x = (regions[k].right() + regions[k + 1].x) / 2;
-                placed.region_dividers.push_back(
-                    {{x, placed.title_bottom}, {x, placed.box.bottom()}});
-            }
-        } else {
-            std::sort(regions.begin(), regions.end(),
-                      [](const Rect& a, const Rect& b) { return a.y < b.y; });
-            for (std::size_t k = 0; k + 1 < regions.size(); ++k) {
-                double y = (regions[k].bottom() + regions[k + 1].y) / 2;
-                if (y > placed.title_bottom)
-                    placed.region_dividers.push_back({{placed.box.x, y}, {placed.box.right(), y}});
-            }
-        }
+            placed.regions.push_back(laid->cluster_boxes[cluster]);
     }
     for (PlacedStateNote& note : out.notes) {
         Point c = laid->centers[first_note_node + note.index];
@@ -326,7 +300,7 @@ std::string dump_state_layout(const StateDiagram& diagram, const StateLayout& la
     out += "bounds " + rect(layout.bounds) + "\n";
     for (const PlacedComposite& placed : layout.composites)
         out += "composite " + diagram.states[placed.index].id + " " + rect(placed.box) +
-               " regions=" + std::to_string(placed.region_dividers.size() + 1) + "\n";
+               " regions=" + std::to_string(std::max<std::size_t>(1, placed.regions.size())) + "\n";
     for (const PlacedState& placed : layout.states) {
         const StateNode& node = diagram.states[placed.index];
         out += std::string(kinds[static_cast<int>(node.kind)]) + " " + node.id + " " +

@@ -27,7 +27,7 @@ struct PlacedComposite {
     LabelBlock title;
     Point title_center;
     double title_bottom = 0;
-    std::vector<std::pair<Point, Point>> region_dividers; // dashed lines between regions
+    std::vector<Rect> regions; // concurrent regions, drawn as dashed boxes; empty for one
 };
 
 struct PlacedTransition {

@@ -125,8 +125,10 @@ std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layo
                   placed.box.bottom() - placed.title_bottom};
         svg.rect(body, Paint{palette.background, border, 1, {}});
         svg.label(placed.title, placed.title_center, props.color.value_or(palette.node_text));
-        for (const auto& [a, b] : placed.region_dividers)
-            svg.line(a, b, Paint{std::nullopt, border, 1, "5,5"});
+        // Concurrent regions: dashed boxes on a faint fill.
+        Rgba region_fill = palette.dark ? lighten(palette.background, 5) : Rgba{240, 240, 240, 1};
+        for (const Rect& region : placed.regions)
+            svg.rect(region, Paint{region_fill, border, 1, "5,5"});
     }
     svg.end_group();
 

@@ -1,6 +1,6 @@
 // Checks on laid-out state diagrams: states that overlap, members outside their composite
-// state or under its title, transitions that do not reach their states, region dividers that
-// cut through states.
+// state or under its title, transitions that do not reach their states, states that do not
+// sit in exactly one concurrent region.
 #include "source_preamble.h"
 #include "state_layout.h"
 #include "state_parser.h"
@@ -77,13 +77,12 @@ TEST_P(StateCorpus, CompositesHoldTheirMembersBelowTheTitle) {
             EXPECT_TRUE(contains(c.box, box))
                 << laid.diagram.states[index].id << " outside " << laid.diagram.states[c.index].id;
             EXPECT_GE(box.y, c.title_bottom) << laid.diagram.states[index].id << " under title";
-            for (const auto& [a, b] : c.region_dividers) {
-                Rect line{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
-                          std::abs(b.y - a.y)};
-                line.width = std::max(line.width, 0.1);
-                line.height = std::max(line.height, 0.1);
-                EXPECT_FALSE(line.intersects(box))
-                    << "divider cuts " << laid.diagram.states[index].id;
+            // A member of one region lies in exactly one region box.
+            if (!c.regions.empty()) {
+                int holders = 0;
+                for (const Rect& region : c.regions)
+                    holders += contains(region, box);
+                EXPECT_EQ(holders, 1) << laid.diagram.states[index].id << " regions";
             }
         }
     }
