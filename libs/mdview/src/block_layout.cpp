@@ -15,6 +15,22 @@ namespace {
 
 constexpr char16_t kPlaceholder = 0x00A0; // carries an inline object's width
 constexpr char16_t kLineBreak = 0x2028;
+constexpr char16_t kEllipsis = 0x2026;
+
+// A text box shapes at most this many bytes: a longer code line or table cell shows its start
+// and an ellipsis that stands for the rest (selection and copy still take the whole text).
+constexpr std::size_t kMaxBoxBytes = 16 * 1024;
+
+// The length of the longest prefix of `text` that keeps within `limit` bytes without cutting a
+// UTF-8 character.
+std::size_t utf8_prefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text.size();
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
 
 // Appends UTF-8 text to a layout text, recording the shown byte of every UTF-16 unit.
 struct TextBuilder {
@@ -62,6 +78,15 @@ struct TextBuilder {
         }
     }
 
+    // Marks text left out after the shown start of an over-long box; the mark stands for the
+    // bytes up to `end`.
+    void ellipsis(std::uint32_t at, QTextCharFormat format) {
+        const int start = int(text.size());
+        text.append(QChar(kEllipsis));
+        unit_byte.push_back(at);
+        formats.push_back({start, 1, std::move(format)});
+    }
+
     void format(int start, QTextCharFormat format) {
         if (int(text.size()) > start) {
             formats.push_back({start, int(text.size()) - start, std::move(format)});
@@ -88,7 +113,6 @@ QTextCharFormat run_format(std::uint16_t bits, const BoxStyle& style, const View
     if (bits & format::Code) {
         font = m.mono;
         font.setPixelSize(std::max(1, int(std::lround(style.font.pixelSize() * 0.85))));
-        f.setBackground(ui::with_opacity(color(ui::ColorName::Muted), 1.0f));
     }
     if (bits & format::Strong)
         font.setWeight(QFont::Bold);
@@ -175,6 +199,10 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
         float(placeholder_metrics.horizontalAdvance(QChar(kPlaceholder)));
     const std::string& shown = doc.shown_text();
     auto rel = [&](std::uint64_t at) { return std::uint32_t(at - slice.start); };
+    const std::uint64_t full_end = slice.end;
+    slice.end = slice.start +
+                utf8_prefix(std::string_view(shown).substr(slice.start, slice.end - slice.start),
+                            kMaxBoxBytes);
 
     auto add_object = [&](std::uint32_t byte, InlineObject object, const QTextCharFormat& base) {
         const int unit = int(builder.text.size());
@@ -188,6 +216,21 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
         builder.formats.push_back({unit, 1, f});
         object.unit = unit;
         box.objects.push_back(std::move(object));
+    };
+
+    // Inline code keeps 0.4 em of its own size clear at each side: a placeholder as wide as
+    // that, standing for the run's edge.
+    const float code_px = float(std::max(1, int(std::lround(style.font.pixelSize() * 0.85))));
+    const float code_pad = code_px * 0.4f;
+    auto add_code_pad = [&](std::uint32_t byte) {
+        const int unit = int(builder.text.size());
+        builder.text.append(QChar(kPlaceholder));
+        builder.unit_byte.push_back(byte);
+        QTextCharFormat f;
+        QFont font = style.font;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, code_pad - placeholder_advance);
+        f.setFont(font, QTextCharFormat::FontPropertiesAll);
+        builder.formats.push_back({unit, 1, f});
     };
 
     std::uint64_t cursor = slice.start;
@@ -290,6 +333,10 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
             continue;
         }
         if (!placed) {
+            const bool code = (run.format & format::Code) && run.kind == RunKind::Text;
+            if (code)
+                add_code_pad(rel(run.shown_start));
+            const int text_start = int(builder.text.size());
             builder.append(text, rel(run.shown_start), style.keep_tabs);
             QTextCharFormat tf = f;
             if (run.kind == RunKind::Math) {
@@ -297,7 +344,20 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
                 font.setPixelSize(std::max(1, int(std::lround(style.font.pixelSize() * 0.9))));
                 tf.setFont(font, QTextCharFormat::FontPropertiesAll);
             }
-            builder.format(start, tf);
+            builder.format(text_start, tf);
+            if (code) {
+                add_code_pad(rel(run.shown_end));
+                const int end = int(builder.text.size());
+                if (!box.code_spans.empty() && box.code_spans.back().end == start)
+                    box.code_spans.back().end = end;
+                else
+                    box.code_spans.push_back({start, end, kNone});
+                if (box.code_ascent == 0) {
+                    const QFontMetricsF fm(tf.font());
+                    box.code_ascent = float(fm.ascent()) + code_px * 0.2f;
+                    box.code_descent = float(fm.descent()) + code_px * 0.2f;
+                }
+            }
         }
         if ((run.format & format::Link) && run.link != kNone) {
             const int end = int(builder.text.size());
@@ -314,7 +374,12 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
         builder.append(std::string_view(shown).substr(cursor, slice.end - cursor), rel(cursor),
                        style.keep_tabs);
     }
-    builder.unit_byte.push_back(rel(slice.end));
+    if (slice.end < full_end) {
+        QTextCharFormat muted;
+        muted.setForeground(color(ui::ColorName::MutedForeground));
+        builder.ellipsis(rel(slice.end), muted);
+    }
+    builder.unit_byte.push_back(rel(full_end));
 
     box.layout = std::make_unique<QTextLayout>(builder.text, style.font);
     QTextOption option;
@@ -330,7 +395,13 @@ TextBox build_runs_box(const Document& doc, ShownRange slice, std::span<const In
 
 TextBox build_plain_box(std::string_view text, std::uint64_t shown_start, const BoxStyle& style) {
     TextBuilder builder;
-    builder.append(text, 0, style.keep_tabs);
+    const std::size_t kept = utf8_prefix(text, kMaxBoxBytes);
+    builder.append(text.substr(0, kept), 0, style.keep_tabs);
+    if (kept < text.size()) {
+        QTextCharFormat muted;
+        muted.setForeground(color(ui::ColorName::MutedForeground));
+        builder.ellipsis(std::uint32_t(kept), muted);
+    }
     builder.unit_byte.push_back(std::uint32_t(text.size()));
     TextBox box;
     box.shown_start = shown_start;
@@ -345,6 +416,7 @@ TextBox build_plain_box(std::string_view text, std::uint64_t shown_start, const 
                                   4);
     }
     box.layout->setTextOption(option);
+    box.layout->setFormats(builder.formats);
     box.layout->setCacheEnabled(true);
     box.unit_byte = std::move(builder.unit_byte);
     return box;
@@ -453,7 +525,9 @@ void layout_code(LaidBlock& out, const LayoutRequest& req, std::string_view code
     for (;;) {
         const std::size_t nl = code.find('\n', start);
         const std::size_t end = nl == std::string_view::npos ? code.size() : nl;
-        columns = std::max(columns, code_columns(code.substr(start, end - start)));
+        const std::string_view line = code.substr(start, end - start);
+        columns = std::max(columns, code_columns(line.substr(0, utf8_prefix(line, kMaxBoxBytes))) +
+                                        (line.size() > kMaxBoxBytes ? 1.0f : 0.0f));
         if (nl == std::string_view::npos)
             break;
         start = nl + 1;
@@ -604,7 +678,8 @@ TableGeometry measure_table(const Document& doc, const Block& table, const ViewM
             const std::size_t index = std::size_t(row) * t.columns + col;
             if (index >= cells.size())
                 break;
-            const std::string_view text = doc.shown(cells[index].shown);
+            std::string_view text = doc.shown(cells[index].shown);
+            text = text.substr(0, utf8_prefix(text, kMaxBoxBytes));
             // Small tables are measured; long ones are estimated from their characters so
             // that they need no text shaping up front.
             const bool header = row < t.header_rows;
@@ -683,7 +758,7 @@ std::unique_ptr<LaidBlock> layout_item(const LayoutRequest& req) {
             if (level == 5)
                 style.color = ui::ColorName::MutedForeground;
             if (level < 2)
-                extra_bottom = m.text_px * 0.3f;
+                extra_bottom = m.heading_px[level] * 0.3f + 1;
         }
         const ShownRange range = item_range(doc, *req.items, req.index);
         out->shown = range;
@@ -809,8 +884,9 @@ std::unique_ptr<LaidBlock> layout_item(const LayoutRequest& req) {
         if (row_range.start <= row_range.end)
             out->shown = row_range;
         // Cell borders and zebra stripes live in the scrolled table area.
-        out->hscroll = HorizontalScroll{
-            item.block, QRectF(out->content_x, top, out->content_width, h), req.table->width};
+        out->hscroll =
+            HorizontalScroll{item.block, QRectF(out->content_x, top, out->content_width, h),
+                             req.table->width, item.row + 1 >= t.rows};
         if (!header && (item.row - t.header_rows) % 2 == 1) {
             out->fills.push_back({QRectF(out->content_x, top, req.table->width, h),
                                   ui::ColorName::Muted, 0.6f, 0, false});
@@ -1059,8 +1135,36 @@ void paint_range(QPainter& painter, const TextBox& box, ShownRange range, const 
     range_rects(box, a, b, through, scroll_x, [&](const QRectF& r) { painter.fillRect(r, color); });
 }
 
+// The rounded tint behind inline code, one piece per line it covers.
+void paint_code_spans(QPainter& painter, const TextBox& box, QPointF origin) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ui::with_opacity(color(ui::ColorName::MutedForeground), 0.14f));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const float radius = std::max(2.0f, (box.code_ascent + box.code_descent) * 0.25f);
+    for (const Span& span : box.code_spans) {
+        for (int i = 0; i < box.layout->lineCount(); ++i) {
+            const QTextLine line = box.layout->lineAt(i);
+            const int s = std::max(span.start, line.textStart());
+            const int e = std::min(span.end, line.textStart() + line.textLength());
+            if (s >= e)
+                continue;
+            float x1 = float(line.cursorToX(s));
+            float x2 = float(line.cursorToX(e));
+            if (x2 < x1)
+                std::swap(x1, x2);
+            const float baseline = float(origin.y()) + box.lines[std::size_t(i)].baseline;
+            painter.drawRoundedRect(QRectF(origin.x() + x1, baseline - box.code_ascent, x2 - x1,
+                                           box.code_ascent + box.code_descent),
+                                    radius, radius);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
 void paint_box(QPainter& painter, const TextBox& box, const PaintState& state) {
     const float scroll_x = state.scroll_x;
+    if (!box.code_spans.empty())
+        paint_code_spans(painter, box, box.origin - QPointF(box.scrolls ? scroll_x : 0, 0));
     if (state.highlights) {
         for (const auto& [range, color] : *state.highlights)
             paint_range(painter, box, range, color, scroll_x);
@@ -1095,6 +1199,20 @@ void paint_box(QPainter& painter, const TextBox& box, const PaintState& state) {
                                  QPointF(origin.x() + line.cursorToX(e), y));
             }
         }
+    }
+    if (state.focused_link != kNone) {
+        QPen ring(ui::theme().color(ui::ColorName::FocusRing), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const Span& span : box.links) {
+            if (span.link != state.focused_link)
+                continue;
+            range_rects(box, span.start, span.end, false, scroll_x, [&](const QRectF& r) {
+                painter.drawRoundedRect(r.adjusted(-2, 1, 2, -1), 3, 3);
+            });
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
     for (const InlineObject& object : box.objects) {
         const QTextLine line = box.layout->lineForTextPosition(object.unit);
@@ -1233,7 +1351,8 @@ void paint_block(QPainter& painter, const LaidBlock& block, const PaintState& st
     }
     painter.restore();
 
-    if (block.hscroll && block.hscroll->content_width > block.hscroll->viewport.width() + 1) {
+    if (block.hscroll && block.hscroll->shows_bar &&
+        block.hscroll->content_width > block.hscroll->viewport.width() + 1) {
         // A thin bar shows that the content scrolls sideways and where it stands.
         const QRectF& v = block.hscroll->viewport;
         const float ratio = float(v.width()) / block.hscroll->content_width;

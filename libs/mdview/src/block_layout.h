@@ -56,6 +56,11 @@ struct TextBox {
     std::vector<LineBox> lines;
     std::vector<Span> links;
     std::vector<Span> frames; // alt text of images that are not shown
+    // Inline code, drawn on a rounded tint that reaches code_ascent / code_descent around the
+    // baseline.
+    std::vector<Span> code_spans;
+    float code_ascent = 0;
+    float code_descent = 0;
     std::vector<InlineObject> objects;
     ui::ColorName color = ui::ColorName::Foreground;
     bool scrolls = false; // moves with the item's horizontal scroll
@@ -108,6 +113,7 @@ struct HorizontalScroll {
     std::uint32_t key = 0; // block index: the scroll offset is kept per block
     QRectF viewport;       // relative to the item
     float content_width = 0;
+    bool shows_bar = true; // a table shows its bar under its last row only
 };
 
 struct LaidBlock {
@@ -186,7 +192,8 @@ struct PaintState {
     std::optional<ShownRange> selection;
     const std::vector<std::pair<ShownRange, QColor>>* highlights = nullptr; // visible ones
     std::uint32_t hovered_link = kNone;
-    std::optional<QPointF> pointer; // item coordinates
+    std::uint32_t focused_link = kNone; // the link reached with the keyboard
+    std::optional<QPointF> pointer;     // item coordinates
     float scroll_x = 0;
     float width = 0;
     const ViewMetrics* metrics = nullptr;

@@ -133,6 +133,7 @@ struct MarkdownView::Impl {
     struct PendingScroll {
         ShownRange range;
         ScrollAnchor anchor;
+        bool notifies = true; // the program's requests notify; the view's own do not
     };
     std::optional<PendingScroll> pending_scroll;
     bool notify_after_paint = false;
@@ -154,6 +155,12 @@ struct MarkdownView::Impl {
     Qt::MouseButton press_button = Qt::NoButton;
     const ui::Element* press_element = nullptr;
     std::optional<QPoint> pointer;
+    // The link reached with Tab / Shift+Tab, activated with Enter.
+    struct FocusedLink {
+        std::uint32_t link;
+        ShownRange range;
+    };
+    std::optional<FocusedLink> focused_link;
     // Dragging the sideways bar of a code block or table.
     struct SidewaysDrag {
         std::uint32_t key;
@@ -208,6 +215,7 @@ struct MarkdownView::Impl {
         highlight_max_end.clear();
         pending_scroll.reset();
         selection_anchor.reset();
+        focused_link.reset();
         hovered_link = kNone;
         press_link = kNone;
         press_element = nullptr;
@@ -404,7 +412,8 @@ struct MarkdownView::Impl {
     void carry_out_scroll() {
         const PendingScroll request = *pending_scroll;
         pending_scroll.reset();
-        notify_after_paint = true;
+        if (request.notifies)
+            notify_after_paint = true;
         if (items.empty() || (request.range.start == 0 && request.range.end == 0)) {
             set_scroll_y(0);
             return;
@@ -586,6 +595,93 @@ struct MarkdownView::Impl {
             return std::nullopt;
         return ShownRange{std::min(*selection_anchor, selection_cursor),
                           std::max(*selection_anchor, selection_cursor)};
+    }
+
+    // --- keyboard links ---------------------------------------------------------------------
+
+    // The link run group that holds run `r`: its link and the shown range of its runs.
+    FocusedLink link_group(std::span<const InlineRun> runs, std::size_t r) const {
+        const std::uint32_t link = runs[r].link;
+        std::size_t lo = r, hi = r;
+        auto same = [&](std::size_t i) {
+            return (runs[i].format & format::Link) && runs[i].link == link;
+        };
+        while (lo > 0 && same(lo - 1) && runs[lo - 1].shown_end >= runs[lo].shown_start - 1)
+            --lo;
+        while (hi + 1 < runs.size() && same(hi + 1) &&
+               runs[hi + 1].shown_start <= runs[hi].shown_end + 1)
+            ++hi;
+        return FocusedLink{link, ShownRange{runs[lo].shown_start, runs[hi].shown_end}};
+    }
+
+    // The next link after (or the previous one before) `from` in shown order.
+    std::optional<FocusedLink> adjacent_link(std::uint64_t from, bool forward) const {
+        const auto runs = document->runs();
+        const auto at = std::size_t(
+            std::partition_point(runs.begin(), runs.end(),
+                                 [&](const InlineRun& run) { return run.shown_start < from; }) -
+            runs.begin());
+        auto is_link = [&](const InlineRun& run) {
+            return (run.format & format::Link) && run.link != kNone &&
+                   run.link < document->links().size();
+        };
+        if (forward) {
+            for (std::size_t r = at; r < runs.size(); ++r) {
+                if (is_link(runs[r]) && runs[r].shown_start >= from)
+                    return link_group(runs, r);
+            }
+        } else {
+            for (std::size_t r = at; r-- > 0;) {
+                if (is_link(runs[r]) && runs[r].shown_end <= from)
+                    return link_group(runs, r);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The shown offset at the top (or bottom) of the viewport, where keyboard travel starts.
+    std::uint64_t viewport_edge(bool top) const {
+        if (items.empty())
+            return 0;
+        const std::size_t i = top ? first_visible : std::min(last_visible, items.size() - 1);
+        const ShownRange range = item_range(*document, items, i);
+        return top ? range.start : range.end;
+    }
+
+    // Moves the keyboard focus to the next or previous link; false when there is none.
+    bool focus_link(bool forward) {
+        std::uint64_t from = 0;
+        if (focused_link)
+            from = forward ? focused_link->range.end : focused_link->range.start;
+        else
+            from = viewport_edge(forward);
+        std::optional<FocusedLink> next = adjacent_link(from, forward);
+        if (next && focused_link && next->range.start == focused_link->range.start)
+            next = adjacent_link(forward ? next->range.end + 1 : next->range.start, forward);
+        if (!next) {
+            focused_link.reset();
+            view->update();
+            return false;
+        }
+        focused_link = next;
+        bool visible = false;
+        if (auto rect = view->range_rect(next->range))
+            visible = rect->top() >= 0 && rect->bottom() <= viewport_height();
+        if (!visible) {
+            pending_scroll = PendingScroll{next->range, ScrollAnchor::Third, false};
+            smooth.stop();
+            smooth_remaining = 0;
+        }
+        view->update();
+        return true;
+    }
+
+    void activate_focused_link() {
+        if (!focused_link || !config.on_link)
+            return;
+        const std::string target = document->links()[focused_link->link].target;
+        auto on_link = config.on_link;
+        on_link(target, LinkClick{});
     }
 
     void update_hover(QPointF pos) {
@@ -885,6 +981,10 @@ void MarkdownView::paintEvent(QPaintEvent*) {
                 state.highlights = &visible;
             if (d.hovered_item == i)
                 state.hovered_link = d.hovered_link;
+            if (d.focused_link && hasFocus() && d.focused_link->range.start <= block.shown.end &&
+                d.focused_link->range.end >= block.shown.start) {
+                state.focused_link = d.focused_link->link;
+            }
             const QPointF origin(d.pad_left(), top);
             if (d.pointer)
                 state.pointer = QPointF(*d.pointer) - origin;
@@ -963,6 +1063,15 @@ void MarkdownView::keyPressEvent(QKeyEvent* event) {
         select_all();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && d.focused_link) {
+        d.activate_focused_link();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && d.focused_link) {
+        d.focused_link.reset();
+        update();
+        return;
+    }
     const double line = d.m().body_line() * 2;
     const double page = std::max(line, d.viewport_height() - d.m().body_line() * 2);
     switch (event->key()) {
@@ -999,6 +1108,7 @@ void MarkdownView::keyPressEvent(QKeyEvent* event) {
 void MarkdownView::mousePressEvent(QMouseEvent* event) {
     Impl& d = *impl_;
     setFocus(Qt::MouseFocusReason);
+    d.focused_link.reset();
     const QPointF pos = event->position();
     d.press_pos = pos.toPoint();
     d.press_button = event->button();
@@ -1017,7 +1127,8 @@ void MarkdownView::mousePressEvent(QMouseEvent* event) {
         if (const auto& hs = h->block->hscroll; hs && event->button() == Qt::LeftButton) {
             const QRectF& v = hs->viewport;
             const float overflow = hs->content_width - float(v.width());
-            if (overflow > 1 && h->local.y() >= v.bottom() - 10 && h->local.y() <= v.bottom()) {
+            if (overflow > 1 && hs->shows_bar && h->local.y() >= v.bottom() - 10 &&
+                h->local.y() <= v.bottom()) {
                 const float thumb =
                     std::max(24.0f, float(v.width() * v.width()) / hs->content_width);
                 const float travel = std::max(1.0f, float(v.width()) - thumb);
@@ -1145,7 +1256,9 @@ void MarkdownView::leaveEvent(QEvent*) {
 
 void MarkdownView::contextMenuEvent(QContextMenuEvent* event) {
     Impl& d = *impl_;
-    const bool chinese = QLocale().language() == QLocale::Chinese;
+    const bool chinese = d.config.language == ViewLanguage::System
+                             ? QLocale().language() == QLocale::Chinese
+                             : d.config.language == ViewLanguage::Chinese;
     QMenu menu(this);
     QAction* copy = menu.addAction(chinese ? QStringLiteral("复制") : QStringLiteral("Copy"));
     copy->setShortcut(QKeySequence::Copy);
@@ -1159,6 +1272,20 @@ void MarkdownView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool MarkdownView::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // Tab and Shift+Tab travel through the links; past the last one focus moves on.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        const bool backtab = key->key() == Qt::Key_Backtab ||
+                             (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if ((tab || backtab) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            impl_->ensure_layout();
+            if (impl_->focus_link(tab)) {
+                event->accept();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         Impl& d = *impl_;
         auto* help = static_cast<QHelpEvent*>(event);

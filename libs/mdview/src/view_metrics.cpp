@@ -64,7 +64,7 @@ float ViewMetrics::estimate(const Item& item, const Document& document, ShownRan
         const std::size_t level = std::clamp<int>(block.level, 1, 6) - 1;
         const float size = heading_px[level];
         const float lines = std::max(1.0f, std::ceil(bytes * size * 0.5f / content));
-        const float rule = level < 2 ? text_px * 0.3f + 1 : 0;
+        const float rule = level < 2 ? size * 0.3f + 1 : 0;
         return g + lines * size * 1.25f + rule;
     }
     case ItemKind::Code:

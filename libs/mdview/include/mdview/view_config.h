@@ -41,6 +41,9 @@ struct CodeBlockInfo {
     std::uint64_t source_end = 0;
 };
 
+// The language of the view's own texts (its context menu). System follows the locale.
+enum class ViewLanguage : std::uint8_t { System, English, Chinese };
+
 struct ViewConfig {
     // Shared between frames and views; change it only through mutable_registry().
     std::shared_ptr<PluginRegistry> registry;
@@ -51,6 +54,8 @@ struct ViewConfig {
     float text_size_rem = 1.0f;
     Padding padding_rem;
     bool selectable = true;
+    // The program's interface language, for the context menu.
+    ViewLanguage language = ViewLanguage::System;
 
     // The registry, made unique first: copied when another holder shares it, created when
     // there is none, so that a change never reaches another configuration.
