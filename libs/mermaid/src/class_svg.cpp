@@ -149,8 +149,12 @@ std::string write_class_svg(const ClassDiagram& diagram, const ClassLayout& layo
     svg.begin_group("relation-labels");
     for (const PlacedRelation& placed : layout.relations) {
         if (placed.label_box) {
-            Rgba background = palette.edge_label_background;
-            background.a *= kLabelBackgroundOpacity;
+            // The label's half-strength background, made opaque so the line does not show through.
+            const Rgba& tint = palette.edge_label_background;
+            const Rgba& page = palette.background;
+            const double k = kLabelBackgroundOpacity * tint.a;
+            Rgba background{page.r + (tint.r - page.r) * k, page.g + (tint.g - page.g) * k,
+                            page.b + (tint.b - page.b) * k, 1};
             svg.rect(*placed.label_box, Paint{background, std::nullopt, 0, {}});
             svg.label(placed.label, placed.label_box->center(), palette.node_text);
         }

@@ -16,7 +16,7 @@ constexpr double kTitleGap = 10;
 constexpr double kBarHalf = 8;
 constexpr double kCircleRadius = 6;
 constexpr double kCrowLength = 16;
-constexpr double kLabelBackgroundOpacity = 0.85;
+constexpr double kLabelBackgroundOpacity = 0.5;
 
 // The way the line leaves its end: along the first control point unless it coincides.
 Point leaving(const CubicPath& path, bool at_start) {
@@ -150,8 +150,12 @@ std::string write_er_svg(const ErDiagram& diagram, const ErLayout& layout, const
     for (const PlacedErRelation& placed : layout.relations) {
         if (!placed.label_box)
             continue;
-        Rgba background = palette.background;
-        background.a *= kLabelBackgroundOpacity;
+        // The label's half-strength background, made opaque so the line does not show through.
+        const Rgba& tint = palette.edge_label_background;
+        const Rgba& page = palette.background;
+        const double k = kLabelBackgroundOpacity * tint.a;
+        Rgba background{page.r + (tint.r - page.r) * k, page.g + (tint.g - page.g) * k,
+                        page.b + (tint.b - page.b) * k, 1};
         svg.rect(*placed.label_box, Paint{background, std::nullopt, 0, {}});
         svg.label(placed.label, placed.label_box->center(), palette.text);
     }

@@ -147,8 +147,12 @@ std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layo
     for (const PlacedTransition& placed : layout.transitions) {
         if (!placed.label_box)
             continue;
-        Rgba background = palette.edge_label_background;
-        background.a *= kLabelBackgroundOpacity;
+        // The label's half-strength background, made opaque so the line does not show through.
+        const Rgba& tint = palette.edge_label_background;
+        const Rgba& page = palette.background;
+        const double k = kLabelBackgroundOpacity * tint.a;
+        Rgba background{page.r + (tint.r - page.r) * k, page.g + (tint.g - page.g) * k,
+                        page.b + (tint.b - page.b) * k, 1};
         svg.rect(*placed.label_box, Paint{background, std::nullopt, 0, {}});
         svg.label(placed.label, placed.label_box->center(), palette.node_text);
     }

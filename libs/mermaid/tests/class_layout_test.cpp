@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <regex>
 
 namespace mermaid {
@@ -171,6 +172,20 @@ TEST(ClassRender, ErrorsNameTheLine) {
     Result empty = render("classDiagram\n");
     ASSERT_FALSE(empty.ok());
     EXPECT_EQ(empty.error().message, "The class diagram has no classes");
+}
+
+// Bounded work: 2,000 boxes and 4,000 links lay out (the time is the benchmark's to watch).
+TEST(ClassRender, LargeDiagramRenders) {
+    std::mt19937 random(42);
+    std::string text = "classDiagram\n";
+    for (unsigned i = 1; i < 2000; ++i)
+        text += "C" + std::to_string(random() % i) + " <|-- C" + std::to_string(i) + " : r\n";
+    for (unsigned i = 0; i < 2001; ++i)
+        text += "C" + std::to_string(random() % 2000) + " --> C" + std::to_string(random() % 2000) +
+                "\n";
+    Result result = render(text);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_GT(result.svg().size(), 100000u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace mermaid {
 namespace {
@@ -127,6 +128,20 @@ TEST(ErSvg, BothEndsGetTheirMarkers) {
     EXPECT_NE(dashed.svg().find("stroke-dasharray"), std::string::npos);
     Result solid = render("erDiagram\nA ||--|| B : x");
     EXPECT_EQ(solid.svg().find("stroke-dasharray"), std::string::npos);
+}
+
+// Bounded work: 2,000 boxes and 4,000 links lay out (the time is the benchmark's to watch).
+TEST(ErRender, LargeDiagramRenders) {
+    std::mt19937 random(42);
+    std::string text = "erDiagram\n";
+    for (unsigned i = 1; i < 2000; ++i)
+        text += "E" + std::to_string(random() % i) + " ||--o{ E" + std::to_string(i) + " : has\n";
+    for (unsigned i = 0; i < 2001; ++i)
+        text += "E" + std::to_string(random() % 2000) + " }|..|| E" +
+                std::to_string(random() % 2000) + " : refs\n";
+    Result result = render(text);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_GT(result.svg().size(), 100000u);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace mermaid {
 namespace {
@@ -141,6 +142,20 @@ TEST(StateRender, EmptyDiagramAndErrorsAreReported) {
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().message,
               "Parse error on line 3: unexpected token '->', expected '-->', ':' or a new line");
+}
+
+// Bounded work: 2,000 boxes and 4,000 links lay out (the time is the benchmark's to watch).
+TEST(StateRender, LargeDiagramRenders) {
+    std::mt19937 random(42);
+    std::string text = "stateDiagram-v2\n";
+    for (unsigned i = 1; i < 2000; ++i)
+        text += "S" + std::to_string(random() % i) + " --> S" + std::to_string(i) + " : e\n";
+    for (unsigned i = 0; i < 2001; ++i)
+        text += "S" + std::to_string(random() % 2000) + " --> S" + std::to_string(random() % 2000) +
+                "\n";
+    Result result = render(text);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_GT(result.svg().size(), 100000u);
 }
 
 } // namespace
