@@ -74,6 +74,8 @@ struct FlowEdge {
     int length = 1; // ranks the edge spans at least
     LabelSource label;
     StyleProps style;
+    std::string id;       // from "A e1@--> B"; empty when the edge has none
+    bool animate = false; // asked for by "e1@{ animate: true }"; drawn still
 };
 
 struct Subgraph {

@@ -303,8 +303,46 @@ private:
         }
     }
 
+    // The length of an edge id followed by '@' at the cursor ("e1@-->"), 0 when there is none.
+    // "id@{" is a node's or an edge's attribute block instead.
+    std::size_t edge_id_length() const {
+        std::size_t end = m_pos;
+        while (end < m_text.size() && is_id_char(m_text[end]))
+            ++end;
+        if (end == m_pos || end >= m_text.size() || m_text[end] != '@')
+            return 0;
+        if (end + 1 < m_text.size() && m_text[end + 1] == '{')
+            return 0;
+        return end - m_pos;
+    }
+
+    // "e1@{ animate: true }" for an edge named earlier: sets the edge's attributes and makes
+    // no node. False when the cursor holds no such statement.
+    bool edge_attribute_statement() {
+        std::size_t end = m_pos;
+        while (end < m_text.size() && is_id_char(m_text[end]))
+            ++end;
+        if (end == m_pos || !m_text.substr(end).starts_with("@{"))
+            return false;
+        auto found = m_edge_ids.find(std::string(m_text.substr(m_pos, end - m_pos)));
+        if (found == m_edge_ids.end())
+            return false;
+        m_pos = end;
+        FlowEdge& edge = m_chart.edges[found->second];
+        attribute_block([&](std::string_view key, std::string_view value, LabelSyntax) {
+            if (key == "animate")
+                edge.animate = value == "true";
+            else if (key == "animation")
+                edge.animate = value == "fast" || value == "slow";
+            return true; // curve and other keys are accepted and drawn the default way
+        });
+        return true;
+    }
+
     // node group (link node group)*
     void vertex_statement() {
+        if (edge_attribute_statement())
+            return;
         std::vector<std::string> left;
         if (!node_group(left))
             return;
@@ -313,6 +351,11 @@ private:
             if (statement_ended())
                 return;
             std::size_t link_start = m_pos;
+            std::string edge_id;
+            if (std::size_t length = edge_id_length()) {
+                edge_id = std::string(m_text.substr(m_pos, length));
+                m_pos += length + 1;
+            }
             auto link = read_link();
             if (m_error)
                 return;
@@ -336,6 +379,11 @@ private:
                     edge.end = link->end;
                     edge.length = link->length;
                     edge.label = link->label;
+                    // With "A & B e1@--> C" the id names the first of the edges.
+                    if (!edge_id.empty() && !m_edge_ids.contains(edge_id)) {
+                        m_edge_ids[edge_id] = m_chart.edges.size();
+                        edge.id = edge_id;
+                    }
                     m_chart.edges.push_back(std::move(edge));
                 }
             left = std::move(right);
@@ -477,6 +525,28 @@ private:
     // @{ shape: name, label: "text" }
     bool shape_attributes(FlowNode& target) {
         std::size_t start = m_pos;
+        return attribute_block(
+            [&](std::string_view key, std::string_view value, LabelSyntax syntax) {
+                if (key == "shape") {
+                    auto found = std::find_if(std::begin(kNamedShapes), std::end(kNamedShapes),
+                                              [&](const NamedShape& s) { return s.name == value; });
+                    if (found == std::end(kNamedShapes)) {
+                        fail_at(start, "unknown shape " + quote_token(value));
+                        return false;
+                    }
+                    target.shape = found->shape;
+                } else if (key == "label") {
+                    target.label = {std::string(value), syntax};
+                }
+                return true;
+            });
+    }
+
+    // "@{ key: value, key: "text" }" at the cursor; calls `apply(key, value, syntax)` for each
+    // pair and stops when it returns false.
+    template <typename Apply>
+    bool attribute_block(Apply apply) {
+        std::size_t start = m_pos;
         m_pos += 2;
         std::size_t close = m_pos;
         bool in_string = false;
@@ -519,17 +589,8 @@ private:
             pos = body.find_first_not_of(" ,\n\r\t", std::min(pos, body.size()));
             if (pos == std::string_view::npos)
                 pos = body.size();
-            if (key == "shape") {
-                auto found = std::find_if(std::begin(kNamedShapes), std::end(kNamedShapes),
-                                          [&](const NamedShape& s) { return s.name == value; });
-                if (found == std::end(kNamedShapes)) {
-                    fail_at(start, "unknown shape " + quote_token(value));
-                    return false;
-                }
-                target.shape = found->shape;
-            } else if (key == "label") {
-                target.label = {std::string(value), syntax};
-            }
+            if (!apply(key, value, syntax))
+                return false;
         }
         return true;
     }
@@ -859,6 +920,7 @@ private:
     std::map<std::size_t, std::vector<std::string>> m_mentions;
     std::map<std::string, std::size_t> m_owner;
     std::vector<std::pair<std::size_t, StyleProps>> m_link_styles;
+    std::map<std::string, std::size_t> m_edge_ids; // edge id to index in m_chart.edges
     bool m_last_close_alt = false;
     FlowNode m_sink;
 };

@@ -65,7 +65,9 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
     for (std::size_t e = 0; e < diagram.events.size(); ++e) {
         const SequenceEvent& event = diagram.events[e];
         if (event.kind == SequenceEvent::Kind::Message) {
-            texts[e] = layout_label(event.message.text, LabelSyntax::Plain, font);
+            // Wrapped messages break at an actor's width less the padding on both sides.
+            texts[e] = layout_label(event.message.text, LabelSyntax::Plain, font,
+                                    event.message.wrap ? kActorWidth - 2 * kWrapPadding : 0);
             std::size_t a = std::min(event.message.from, event.message.to);
             std::size_t b = std::max(event.message.from, event.message.to);
             if (a != b)
@@ -74,7 +76,8 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
                 constraints.push_back(
                     {a, a + 1, texts[e].width / 2 + kSelfLoopWidth + kWrapPadding});
         } else if (event.kind == SequenceEvent::Kind::Note) {
-            texts[e] = layout_label(event.note.text, LabelSyntax::Plain, note_font);
+            texts[e] = layout_label(event.note.text, LabelSyntax::Plain, note_font,
+                                    event.note.wrap ? kNoteWidth - 2 * kNoteMargin : 0);
             double w = std::max(kNoteWidth, texts[e].width + 2 * kNoteMargin);
             const Note& note = event.note;
             if (note.placement == NotePlacement::RightOf && note.first + 1 < n)

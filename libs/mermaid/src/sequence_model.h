@@ -33,6 +33,7 @@ struct Message {
     bool activate_target = false;
     bool deactivate_source = false;
     std::optional<int> number; // autonumber
+    bool wrap = false;         // text wrapped to an actor's width
 };
 
 enum class NotePlacement : std::uint8_t { LeftOf, RightOf, Over };
@@ -42,6 +43,7 @@ struct Note {
     std::size_t first = 0;
     std::size_t last = 0; // == first for one participant
     std::string text;
+    bool wrap = false;
 };
 
 enum class BlockKind : std::uint8_t { Loop, Alt, Opt, Par, Critical, Break, Rect };
@@ -78,6 +80,7 @@ struct SequenceDiagram {
     std::vector<ParticipantBox> boxes;
     std::optional<std::string> title;
     bool mirror_actors = true; // actor boxes at the foot as well as at the top
+    bool wrap = false;         // the default for texts without a wrap:/nowrap: prefix
 };
 
 } // namespace mermaid

@@ -47,6 +47,19 @@ constexpr ArrowToken kArrows[] = {
     {"->", LineStyle::Solid, ArrowHead::None, false},
 };
 
+// A message or note text with its optional "wrap:" or "nowrap:" prefix taken off; nothing
+// when it has no prefix, so the diagram's default applies.
+std::optional<bool> take_wrap_prefix(std::string& text) {
+    for (auto [prefix, wrap] : {std::pair{std::string_view("wrap:"), true},
+                                std::pair{std::string_view("nowrap:"), false}}) {
+        if (text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == prefix) {
+            text = std::string(trim(std::string_view(text).substr(prefix.size())));
+            return wrap;
+        }
+    }
+    return std::nullopt;
+}
+
 struct OpenBlock {
     BlockKind kind;
     int line;
@@ -54,9 +67,11 @@ struct OpenBlock {
 
 class SequenceParser {
 public:
-    SequenceParser(std::string_view body, std::size_t offset)
+    SequenceParser(std::string_view body, std::size_t offset, bool wrap)
         : m_text(body)
-        , m_pos(offset) {}
+        , m_pos(offset) {
+        m_diagram.wrap = wrap;
+    }
 
     std::variant<SequenceDiagram, ParseError> run() {
         // The rest of the header line may only hold a comment or nothing.
@@ -226,6 +241,7 @@ private:
             return fail(m_line_start + column, "expected ':' and the note's text");
         std::string_view who = trim(after.substr(0, colon));
         note.text = std::string(trim(after.substr(colon + 1)));
+        note.wrap = take_wrap_prefix(note.text).value_or(m_diagram.wrap);
         std::size_t comma = who.find(',');
         note.first = participant(trim(who.substr(0, comma)), column);
         note.last = comma == std::string_view::npos
@@ -247,7 +263,7 @@ private:
             return;
         }
         int start = 1, step = 1;
-        std::size_t space = rest.find(' ');
+        std::size_t space = rest.find_first_of(" \t");
         auto read = [&](std::string_view text, int& out) {
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
             return ec == std::errc{} && end == text.data() + text.size();
@@ -361,6 +377,7 @@ private:
         message.from = participant(from, column);
         message.to = participant(to, arrow_column);
         message.text = std::string(trim(rest.substr(colon + 1)));
+        message.wrap = take_wrap_prefix(message.text).value_or(m_diagram.wrap);
         if (m_number) {
             message.number = *m_number;
             *m_number += m_step;
@@ -450,9 +467,9 @@ private:
 
 } // namespace
 
-std::variant<SequenceDiagram, ParseError> parse_sequence(std::string_view body,
-                                                         std::size_t offset) {
-    return SequenceParser(body, offset).run();
+std::variant<SequenceDiagram, ParseError> parse_sequence(std::string_view body, std::size_t offset,
+                                                         bool wrap) {
+    return SequenceParser(body, offset, wrap).run();
 }
 
 } // namespace mermaid

@@ -201,13 +201,15 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
 }
 
 Result render_sequence(const DiagramContext& context) {
-    auto parsed = parse_sequence(context.preamble.body, context.preamble.keyword_offset);
+    const ConfigTree& config = context.preamble.config;
+    auto parsed =
+        parse_sequence(context.preamble.body, context.preamble.keyword_offset,
+                       config.flag("sequence.wrap").value_or(config.flag("wrap").value_or(false)));
     if (auto* error = std::get_if<ParseError>(&parsed))
         return to_error(*error);
     SequenceDiagram& diagram = std::get<SequenceDiagram>(parsed);
     if (!diagram.title && context.preamble.title)
         diagram.title = context.preamble.title;
-    const ConfigTree& config = context.preamble.config;
     diagram.mirror_actors = config.flag("sequence.mirrorActors").value_or(true);
     if (config.flag("sequence.showSequenceNumbers").value_or(false)) {
         int number = 1;

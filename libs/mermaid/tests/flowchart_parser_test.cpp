@@ -256,3 +256,31 @@ TEST(FlowchartParserTest, LimitsAreNamedInTheError) {
 
 } // namespace
 } // namespace mermaid
+
+namespace mermaid {
+namespace {
+
+// Edge ids name an edge for a later attribute block; that block must not make a node, and
+// "id@{" after a node is still the node's own shape block.
+TEST(FlowchartParserTest, EdgeIdsAndTheirAttributeBlocks) {
+    auto result = parse("flowchart LR\n"
+                        "  A e1@--> B & C\n"
+                        "  B e2@-.->|maybe| D@{ shape: rounded }\n"
+                        "  e1@{ animate: true }\n"
+                        "  e2@{ animation: slow, curve: linear }\n"
+                        "  e3@{ animate: true }\n");
+    ASSERT_TRUE(std::holds_alternative<Flowchart>(result)) << std::get<ParseError>(result).what;
+    const Flowchart& chart = std::get<Flowchart>(result);
+    EXPECT_EQ(summary(chart), "A[rect:A] B[rect:B] C[rect:C] D[rounded:D] e3[rect:e3] |"
+                              " A-normal>1->B A-normal>1->C B-dotted>1->D 'maybe'");
+    ASSERT_EQ(chart.edges.size(), 3u);
+    EXPECT_EQ(chart.edges[0].id, "e1");
+    EXPECT_TRUE(chart.edges[0].animate);
+    EXPECT_EQ(chart.edges[1].id, ""); // one id names one edge
+    EXPECT_FALSE(chart.edges[1].animate);
+    EXPECT_EQ(chart.edges[2].id, "e2");
+    EXPECT_TRUE(chart.edges[2].animate);
+}
+
+} // namespace
+} // namespace mermaid

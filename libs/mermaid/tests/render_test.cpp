@@ -108,6 +108,18 @@ TEST(RenderTest, SequenceSettingsFromTheTextApply) {
     EXPECT_EQ(count(options.svg(), ">2</text>"), 1u);
 }
 
+TEST(RenderTest, SequenceWrapSettingWrapsMessages) {
+    const std::string body = "sequenceDiagram\nA->>B: a message long enough to need several "
+                             "lines once it is wrapped at the actor width\n";
+    auto width = [](const Result& result) {
+        return std::stod(result.svg().substr(result.svg().find("width=\"") + 7));
+    };
+    Result plain = render(body);
+    Result wrapped = render("%%{init: {\"sequence\": {\"wrap\": true}}}%%\n" + body);
+    ASSERT_TRUE(plain.ok() && wrapped.ok());
+    EXPECT_LT(width(wrapped), width(plain) - 100);
+}
+
 TEST(RenderTest, TextIsEscapedInTheSvg) {
     Result result = render("flowchart TD\nA[\"a < b & c > d <script>x\"]");
     ASSERT_TRUE(result.ok());

@@ -203,3 +203,65 @@ TEST(SequenceParserTest, LimitsAreNamedInTheError) {
 
 } // namespace
 } // namespace mermaid
+
+#include "sequence_layout.h"
+
+namespace mermaid {
+namespace {
+
+struct WrapCase {
+    const char* statement;
+    bool diagram_wraps; // the configured default
+    bool wraps;
+    const char* text;
+};
+
+class SequenceWrap : public ::testing::TestWithParam<WrapCase> {};
+
+// The prefix is taken off the text and wins over the configured default either way.
+TEST_P(SequenceWrap, PrefixOrDefaultDecides) {
+    const WrapCase& c = GetParam();
+    std::string text = std::string("sequenceDiagram\n") + c.statement + "\n";
+    Preamble p = read_preamble(text);
+    auto result = parse_sequence(p.body, p.keyword_offset, c.diagram_wraps);
+    ASSERT_TRUE(std::holds_alternative<SequenceDiagram>(result))
+        << std::get<ParseError>(result).what;
+    const SequenceEvent& e = std::get<SequenceDiagram>(result).events.at(0);
+    bool is_note = e.kind == SequenceEvent::Kind::Note;
+    EXPECT_EQ(is_note ? e.note.wrap : e.message.wrap, c.wraps);
+    EXPECT_EQ(is_note ? e.note.text : e.message.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequenceWrap,
+    ::testing::Values(WrapCase{"A->>B: hello", false, false, "hello"},
+                      WrapCase{"A->>B: hello", true, true, "hello"},
+                      WrapCase{"A->>B: wrap: hello there", false, true, "hello there"},
+                      WrapCase{"A->>B:WRAP:hello", false, true, "hello"},
+                      WrapCase{"A->>B: nowrap: hello", true, false, "hello"},
+                      WrapCase{"A->>B: wrapped text", false, false, "wrapped text"},
+                      WrapCase{"Note over A,B: wrap: a note", false, true, "a note"},
+                      WrapCase{"Note left of A: nowrap:a note", true, false, "a note"}));
+
+// A wrapped message breaks at an actor's width instead of pushing the actors apart.
+TEST(SequenceLayoutTest, WrappedMessageKeepsActorsClose) {
+    const std::string words = "a message long enough to need three or four lines when wrapped";
+    auto laid = [&](const std::string& prefix) {
+        std::string text = "sequenceDiagram\nA->>B: " + prefix + words + "\n";
+        Preamble p = read_preamble(text);
+        SequenceDiagram d = std::get<SequenceDiagram>(parse_sequence(p.body, p.keyword_offset));
+        return std::get<SequenceLayout>(layout_sequence(d, 16));
+    };
+    SequenceLayout plain = laid(""), wrapped = laid("wrap: ");
+    ASSERT_EQ(plain.messages.size(), 1u);
+    ASSERT_EQ(wrapped.messages.size(), 1u);
+    EXPECT_EQ(plain.messages[0].text.lines.size(), 1u);
+    EXPECT_GE(wrapped.messages[0].text.lines.size(), 3u);
+    for (const TextLine& line : wrapped.messages[0].text.lines)
+        EXPECT_LE(line.width, 130.0);
+    EXPECT_LT(wrapped.bounds.width, plain.bounds.width);
+    EXPECT_GT(wrapped.bounds.height, plain.bounds.height);
+}
+
+} // namespace
+} // namespace mermaid
