@@ -11,7 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <md4c.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +80,43 @@ void BM_BuildDocumentShared(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+// md4c's parse and the model build of the same text, alternated within each iteration so
+// that both see the same machine load; the counters give each one's fastest time and their
+// ratio, which is what the 1.5 bound is checked against on a shared, busy machine.
+void BM_BuildToParseRatio(benchmark::State& state) {
+    const std::string& text = corpus(static_cast<std::size_t>(state.range(0)));
+    MD_PARSER parser{};
+    parser.flags = MD_DIALECT_GITHUB | MD_FLAG_LATEXMATHSPANS;
+    parser.enter_block = ignore_block;
+    parser.leave_block = ignore_block;
+    parser.enter_span = ignore_span;
+    parser.leave_span = ignore_span;
+    parser.text = ignore_text;
+    using Clock = std::chrono::steady_clock;
+    double best_parse = std::numeric_limits<double>::infinity();
+    double best_build = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const Clock::time_point parse_start = Clock::now();
+        benchmark::DoNotOptimize(
+            md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, nullptr));
+        const Clock::time_point build_start = Clock::now();
+        mdview::Document document = mdview::build_document(text);
+        benchmark::DoNotOptimize(document.blocks().data());
+        const Clock::time_point build_end = Clock::now();
+        const double parse = std::chrono::duration<double>(build_start - parse_start).count();
+        const double build = std::chrono::duration<double>(build_end - build_start).count();
+        best_parse = std::min(best_parse, parse);
+        best_build = std::min(best_build, build);
+        state.SetIterationTime(parse + build);
+        state.PauseTiming();
+        document = {};
+        state.ResumeTiming();
+    }
+    state.counters["parse_ms"] = best_parse * 1e3;
+    state.counters["build_ms"] = best_build * 1e3;
+    state.counters["ratio"] = best_build / best_parse;
 }
 
 // Resident memory of the process, from /proc/self/statm.
@@ -150,6 +190,12 @@ void BM_ShownToSource(benchmark::State& state) {
 BENCHMARK(BM_Md4cParse)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDocument)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDocumentShared)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildToParseRatio)
+    ->Arg(1)
+    ->Arg(32)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelMemory)->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapSourceToShown);
 BENCHMARK(BM_ShownToSource);

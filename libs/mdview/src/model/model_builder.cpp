@@ -97,6 +97,11 @@ public:
         doc_.blocks_.reserve(size_ / 48 + 16);
         doc_.leaves_.reserve(size_ / 48 + 16);
         doc_.spans_.reserve(size_ / 64 + 16);
+        // The smaller arrays too: growing one moves its elements and touches fresh pages
+        // each time it doubles.
+        doc_.links_.reserve(size_ / 256 + 16);
+        doc_.cells_.reserve(size_ / 192 + 16);
+        doc_.code_infos_.reserve(size_ / 2048 + 16);
     }
 
     Document build() {
@@ -150,7 +155,15 @@ private:
         return 0;
     }
     static int on_text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
-        static_cast<DocumentBuilder*>(self)->text(type, text, size);
+        auto* builder = static_cast<DocumentBuilder*>(self);
+        // Plain text and code inside a block, by far the most common calls, go straight on.
+        if ((type == MD_TEXT_NORMAL || type == MD_TEXT_CODE) && !builder->in_math_ &&
+            builder->leaf_ != kNone) {
+            builder->other_runs_ = true;
+            builder->append_text(std::string_view(text, size), builder->offset_of(text));
+            return 0;
+        }
+        builder->text(type, text, size);
         return 0;
     }
 
@@ -757,7 +770,7 @@ private:
     }
 
     // --- text -------------------------------------------------------------------------------
-    void text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
+    [[gnu::noinline]] void text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size) {
         const std::string_view piece(text, size);
         const std::uint64_t offset = offset_of(text);
         if (in_math_) {
@@ -855,7 +868,7 @@ private:
                last.link == ((format_ & (format::Link | format::Image)) ? link_ : kNone);
     }
 
-    void append_text(std::string_view piece, std::uint64_t offset) {
+    [[gnu::noinline]] void append_text(std::string_view piece, std::uint64_t offset) {
         if (piece.empty()) {
             return;
         }
