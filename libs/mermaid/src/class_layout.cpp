@@ -54,7 +54,8 @@ PlacedClass measure_class(const ClassBox& box, const FontStyle& font) {
     const double step = font_height(font) + 2;
     double y = kCompartmentPadding;
     double width = kMinBoxWidth - 2 * kPaddingX;
-    auto add = [&](std::string text, TextAnchor anchor, FontStyle style, bool underline) {
+    auto add = [&](std::string_view raw, TextAnchor anchor, FontStyle style, bool underline) {
+        std::string text = decode_entities(raw);
         ClassTextLine line;
         line.width = text_width(text, style);
         line.text = std::move(text);

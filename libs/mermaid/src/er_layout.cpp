@@ -96,11 +96,11 @@ PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font, Width
     std::size_t columns = 2 + (has_keys ? 1 : 0) + (has_comments ? 1 : 0);
     std::vector<double> widths(columns, 0);
     for (const ErAttribute& a : entity.attributes) {
-        std::vector<std::string> row{a.type, a.name};
+        std::vector<std::string> row{decode_entities(a.type), decode_entities(a.name)};
         if (has_keys)
             row.push_back(join_keys(a.keys));
         if (has_comments)
-            row.push_back(a.comment);
+            row.push_back(decode_entities(a.comment));
         for (std::size_t c = 0; c < columns; ++c)
             widths[c] = std::max(widths[c], width_of(row[c]) + 2 * kCellPadding);
         texts.push_back(std::move(row));

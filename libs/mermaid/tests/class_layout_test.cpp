@@ -157,10 +157,11 @@ TEST(ClassSvg, MarkersArePathsFilledByKind) {
 }
 
 TEST(ClassSvg, GenericsAndMembersAreEscapedText) {
-    Result result = render("classDiagram\nclass Box~T~ {\n+List~int~ items\n}");
+    Result result = render("classDiagram\nclass Box~T~ {\n+List~int~ items\n+heart() #9829;\n}");
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_NE(result.svg().find(">Box&lt;T&gt;<"), std::string::npos);
     EXPECT_NE(result.svg().find(">+List&lt;int&gt; items<"), std::string::npos);
+    EXPECT_NE(result.svg().find(">+heart() : \u2665<"), std::string::npos);
 }
 
 TEST(ClassRender, ErrorsNameTheLine) {
