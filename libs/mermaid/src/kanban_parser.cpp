@@ -103,8 +103,8 @@ private:
             char closing = kClose[std::string_view("[({").find(line[open])];
             std::size_t last = line.find_last_not_of(" \t");
             if (line[last] != closing)
-                return fail(line.substr(last), unexpected(line.substr(last)) + ", expected '" +
-                                                   std::string(1, closing) + "'"),
+                return fail(line.substr(last + 1),
+                            "expected '" + std::string(1, closing) + "' to close the text"),
                        false;
             // Doubled brackets ("((text))") are shapes elsewhere; here they only wrap text.
             std::size_t start = open, stop = last;

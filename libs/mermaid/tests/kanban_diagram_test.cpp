@@ -1,0 +1,134 @@
+// Kanban boards: the indented columns and cards with their metadata, errors, the checked-in
+// layout dumps and the drawn board.
+#include "kanban_model.h"
+#include "source_preamble.h"
+#include "test_support.h"
+
+#include <mermaid/mermaid.h>
+
+#include <gtest/gtest.h>
+
+namespace mermaid {
+namespace {
+
+std::variant<KanbanBoard, ParseError> parse(const std::string& text) {
+    Preamble p = read_preamble(text);
+    return parse_kanban(p.body, p.keyword_offset);
+}
+
+std::string summary(const KanbanBoard& board) {
+    std::string out;
+    for (const KanbanColumn& column : board.columns) {
+        out += column.id + "[" + column.title + "]:";
+        for (const KanbanCard& card : column.cards) {
+            out += " " + card.id + "[" + card.text + "]";
+            if (!card.assigned.empty())
+                out += " @" + card.assigned;
+            if (!card.ticket.empty())
+                out += " #" + card.ticket;
+            if (!card.priority.empty())
+                out += " !" + card.priority;
+        }
+        out += "; ";
+    }
+    return out;
+}
+
+TEST(KanbanParser, IndentationMakesColumnsAndCards) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"kanban\n  Todo\n    [Write docs]\n    docs[Blog post]\n  Done\n",
+         "Todo[Todo]: Write docs[Write docs] docs[Blog post]; Done[Done]:; "},
+        {"kanban\n  col[In progress]\n    c1[Card]@{ assigned: 'knsv', ticket: MC-2038, "
+         "priority: 'Very High' }\n",
+         "col[In progress]: c1[Card] @knsv #MC-2038 !Very High; "},
+        // Quoted values keep their commas; unknown keys are accepted.
+        {"kanban\n  c\n    x[X]@{ assigned: \"a, b\", icon: 'star' }\n", "c[c]: x[X] @a, b; "},
+        // A deeper card still belongs to the column; a shallower line starts a column.
+        {"kanban\n    a\n      b\n        c\n  d\n", "a[a]: b[b] c[c]; d[d]:; "},
+        {"kanban\ncol[Done &amp; dusted]\n  x[#quot;quoted#quot;]\n",
+         "col[Done & dusted]: x[\"quoted\"]; "},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto parsed = parse(text);
+        ASSERT_TRUE(std::holds_alternative<KanbanBoard>(parsed))
+            << text << std::get<ParseError>(parsed).what;
+        EXPECT_EQ(summary(std::get<KanbanBoard>(parsed)), expected) << text;
+    }
+}
+
+TEST(KanbanParser, ErrorsNameTheirPosition) {
+    struct Case {
+        const char* text;
+        const char* message;
+        int line, column;
+    };
+    const Case cases[] = {
+        {"kanban\n  a\n    b[unclosed\n", "Parse error on line 3: expected ']' to close the text",
+         3, 15},
+        {"kanban\n  a\n    b[x]@{ assigned: 'k'\n",
+         "Parse error on line 3: expected '}' to close the metadata", 3, 25},
+        {"kanban\n  a\n    b[x]@{ assigned: 'k }\n",
+         "Parse error on line 3: expected a closing quote", 3, 22},
+        {"kanban\n", "The Kanban board has no columns", 1, 1},
+    };
+    for (const Case& c : cases) {
+        Result result = render(c.text);
+        ASSERT_FALSE(result.ok()) << c.text;
+        EXPECT_EQ(result.error().message, c.message);
+        EXPECT_EQ(result.error().line, c.line) << c.text;
+        EXPECT_EQ(result.error().column, c.column) << c.text;
+    }
+}
+
+class KanbanCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(KanbanCorpus, LayoutMatchesTheCheckedInDump) {
+    auto parsed = parse(testing::read_file(GetParam()));
+    ASSERT_TRUE(std::holds_alternative<KanbanBoard>(parsed));
+    const auto& board = std::get<KanbanBoard>(parsed);
+    EXPECT_TRUE(testing::matches_layout_file(GetParam(),
+                                             dump_kanban_layout(board, layout_kanban(board, 16))));
+}
+
+TEST_P(KanbanCorpus, CardsStackInsideTheirColumnWithoutOverlap) {
+    auto parsed = parse(testing::read_file(GetParam()));
+    const auto& board = std::get<KanbanBoard>(parsed);
+    KanbanLayout laid = layout_kanban(board, 16);
+    ASSERT_EQ(laid.columns.size(), board.columns.size());
+    for (std::size_t c = 0; c < laid.columns.size(); ++c) {
+        const PlacedKanbanColumn& column = laid.columns[c];
+        if (c > 0) {
+            EXPECT_GT(column.box.x, laid.columns[c - 1].box.right());
+            EXPECT_EQ(column.box.height, laid.columns[c - 1].box.height);
+        }
+        double previous_bottom = column.title_center.y + column.title.height / 2;
+        for (const PlacedKanbanCard& card : column.cards) {
+            EXPECT_GE(card.box.x, column.box.x);
+            EXPECT_LE(card.box.right(), column.box.right());
+            EXPECT_LE(card.box.bottom(), column.box.bottom());
+            EXPECT_GT(card.box.y, previous_bottom);
+            EXPECT_LE(card.text.width, card.box.width - 20 + 0.5);
+            // The metadata row sits under the text, not over it.
+            double text_bottom = card.box.y + 8 + card.text.height;
+            double meta = std::max(card.ticket.height, card.assigned.height);
+            EXPECT_LE(text_bottom, card.box.bottom() - 4 - meta + 0.5);
+            previous_bottom = card.box.bottom();
+        }
+    }
+}
+
+TEST_P(KanbanCorpus, DrawsInBothThemes) {
+    std::string text = testing::read_file(GetParam());
+    for (Theme theme : {Theme::Default, Theme::Dark}) {
+        Result result = render(text, {theme});
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_GT(testing::drawn_share(result.svg()), 0.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, KanbanCorpus,
+                         ::testing::ValuesIn(testing::corpus_in("charts3", "kanban")),
+                         [](const auto& info) { return testing::test_name(info.param); });
+
+} // namespace
+} // namespace mermaid
