@@ -79,8 +79,7 @@ struct ErrorCase {
 inline void expect_error(const ErrorCase& c) {
     Result result = render(c.text);
     ASSERT_FALSE(result.ok()) << c.text;
-    EXPECT_NE(result.error().message.find(c.message), std::string::npos)
-        << result.error().message;
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos) << result.error().message;
     EXPECT_EQ(result.error().line, c.line) << result.error().message;
     EXPECT_EQ(result.error().column, c.column) << result.error().message;
 }

@@ -11,8 +11,7 @@ namespace {
 PieChart parse(const std::string& text) {
     Preamble p = read_preamble(text);
     auto parsed = parse_pie(p.body, p.keyword_offset);
-    EXPECT_TRUE(std::holds_alternative<PieChart>(parsed))
-        << std::get<ParseError>(parsed).what;
+    EXPECT_TRUE(std::holds_alternative<PieChart>(parsed)) << std::get<ParseError>(parsed).what;
     return std::holds_alternative<PieChart>(parsed) ? std::get<PieChart>(parsed) : PieChart{};
 }
 

@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TimelineErrors,
     ::testing::Values(
         testing::ErrorCase{"event_first", "timeline\n  : lonely", "expected a period", 2, 3},
-        testing::ErrorCase{"empty_section", "timeline\nsection  ", "expected a section name", 2,
-                           8},
+        testing::ErrorCase{"empty_section", "timeline\nsection  ", "expected a section name", 2, 8},
         testing::ErrorCase{"header_junk", "timeline sideways\n2000 : a", "unexpected token", 1,
                            10}),
     [](const auto& info) { return std::string(info.param.name); });
