@@ -46,7 +46,9 @@ public:
             double alpha = std::pow(0.99, i);
             double beta = std::max(1 - alpha, (i + 1.0) / kIterations);
             relax_right_to_left(alpha, beta);
+            reorder_all_links();
             relax_left_to_right(alpha, beta);
+            reorder_all_links();
         }
         return result();
     }
@@ -114,8 +116,8 @@ private:
                 m_nodes[column[k]].y0 += gap * (k + 1);
                 m_nodes[column[k]].y1 += gap * (k + 1);
             }
-            reorder_links(column);
         }
+        reorder_all_links();
         for (std::size_t l = 0; l < m_diagram.links.size(); ++l)
             m_widths[l] = m_diagram.links[l].value * ky;
     }
@@ -235,15 +237,17 @@ private:
         down(bottom + m_py, mid + 1);
         up(kSankeyHeight, n - 1);
         down(0, 0);
-        reorder_links(column);
-        for (std::size_t i : column)
-            for (std::size_t l : m_nodes[i].in)
-                reorder_links({m_diagram.links[l].source});
+    }
+
+    // Bands leave and enter each node in the order of the nodes at their other ends; once per
+    // pass over the columns keeps the work at the links' count times its logarithm.
+    void reorder_all_links() {
+        for (const auto& column : m_columns)
+            reorder_links(column);
     }
 
     SankeyLayout result() {
-        for (auto& column : m_columns)
-            reorder_links(column);
+        reorder_all_links();
         SankeyLayout layout;
         layout.size = {kSankeyWidth, kSankeyHeight};
         layout.columns = m_columns.size();
