@@ -104,6 +104,15 @@ constexpr DumpCase kCases[] = {
      "Paragraph src=0..6 \"a b\"\n"
      "  \"a\" \" \"{soft} \"b\"\n"
      "CodeBlock fenced src=10..24 \"x\\ny\"\n"},
+    {"lone CR line ends bound source lines like LF", "# T\r\r- [x] \r- b\r\r```\rx\r```\r",
+     "Heading level=1 src=0..3 \"T\"\n"
+     "  \"T\"\n"
+     "List bullet tight src=5..15\n"
+     "  ListItem task=checked src=5..11\n"
+     "  ListItem src=12..15\n"
+     "    Paragraph src=12..15 \"b\"\n"
+     "      \"b\"\n"
+     "CodeBlock fenced src=17..26 \"x\"\n"},
     {"CJK text keeps its bytes", "# \xE4\xB8\xAD\xE6\x96\x87\n",
      "Heading level=1 src=0..8 \"\xE4\xB8\xAD\xE6\x96\x87\"\n"
      "  \"\xE4\xB8\xAD\xE6\x96\x87\"\n"},

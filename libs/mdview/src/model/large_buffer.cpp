@@ -23,13 +23,25 @@ std::size_t mapped_size(std::size_t bytes) {
 void* allocate(std::size_t bytes) {
 #if defined(__linux__)
     if (bytes >= kMappedFromBytes) {
-        void* pointer = mmap(nullptr, mapped_size(bytes), PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pointer == MAP_FAILED) {
+        // Mapped with a huge page of slack and cut to a huge-page boundary: huge pages only
+        // back aligned ranges.
+        const std::size_t size = mapped_size(bytes);
+        void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) {
             throw std::bad_alloc();
         }
+        const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (begin + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > begin) {
+            munmap(raw, aligned - begin);
+        }
+        if (begin + kHugePage > aligned) {
+            munmap(reinterpret_cast<void*>(aligned + size), begin + kHugePage - aligned);
+        }
+        void* pointer = reinterpret_cast<void*>(aligned);
         // Only a hint: without huge pages the mapping works with ordinary pages.
-        madvise(pointer, mapped_size(bytes), MADV_HUGEPAGE);
+        madvise(pointer, size, MADV_HUGEPAGE);
         return pointer;
     }
 #endif

@@ -179,24 +179,36 @@ private:
         return address - begin;
     }
 
-    std::uint64_t line_start(std::uint64_t offset) const {
-        const std::size_t newline = std::string_view(base_, offset).rfind('\n');
-        return newline == std::string_view::npos ? 0 : newline + 1;
+    // Lines end in LF, CRLF or a lone CR, as md4c reads them.
+    bool is_line_start(std::uint64_t offset) const {
+        return offset == 0 || base_[offset - 1] == '\n' ||
+               (base_[offset - 1] == '\r' && (offset >= size_ || base_[offset] != '\n'));
     }
 
-    std::uint64_t line_end(std::uint64_t offset) const {
-        const std::size_t newline = source_.find('\n', offset);
-        std::uint64_t end = newline == std::string::npos ? size_ : newline;
-        if (end > offset && base_[end - 1] == '\r') {
-            --end;
+    std::uint64_t line_start(std::uint64_t offset) const {
+        while (!is_line_start(offset)) {
+            --offset;
         }
-        return end;
+        return offset;
     }
+
+    // The first line end at or after offset (size_ when none).
+    std::uint64_t line_break_at(std::uint64_t offset) const {
+        while (offset < size_ && base_[offset] != '\n' && base_[offset] != '\r') {
+            ++offset;
+        }
+        return offset;
+    }
+
+    std::uint64_t line_end(std::uint64_t offset) const { return line_break_at(offset); }
 
     // The line after offset's line, or kUnset at the end of the text.
     std::uint64_t next_line(std::uint64_t offset) const {
-        const std::size_t newline = source_.find('\n', offset);
-        return newline == std::string::npos ? kUnset : newline + 1;
+        const std::uint64_t end = line_break_at(offset);
+        if (end >= size_) {
+            return kUnset;
+        }
+        return base_[end] == '\r' && end + 1 < size_ && base_[end + 1] == '\n' ? end + 2 : end + 1;
     }
 
     // For blocks without text (rules, empty code blocks and items): the first line with
@@ -204,7 +216,7 @@ private:
     SourceRange guess_line_after_cursor() const {
         const std::uint64_t from = std::max(cursor_, guess_cursor_);
         std::uint64_t start = from >= size_ ? size_ : from;
-        if (start > 0 && start < size_ && base_[start - 1] != '\n') {
+        if (start < size_ && !is_line_start(start)) {
             start = next_line(start);
         }
         while (start != kUnset && start < size_) {
