@@ -55,11 +55,12 @@ Result render_quadrant(const DiagramContext& context) {
     const std::array<Rgba, 4> fills = {q1, themed(config, "quadrant2Fill", shifted(q1, 5)),
                                        themed(config, "quadrant3Fill", shifted(q1, 10)),
                                        themed(config, "quadrant4Fill", shifted(q1, 15))};
-    const Rgba text = palette.node_text;
-    const Rgba point_fill =
-        themed(config, "quadrantPointFill", palette.dark ? lighten(q1, 25) : darken(q1, 25));
-    const Rgba border = themed(config, "quadrantExternalBorderStrokeFill", palette.primary_border);
-    const Rgba inner = themed(config, "quadrantInternalBorderStrokeFill", palette.primary_border);
+    // Text and points in the primary colour's inverse, borders a muted shade of it.
+    const Rgba text = themed(config, "primaryTextColor", invert(palette.primary));
+    const Rgba point_fill = themed(config, "quadrantPointFill", text);
+    const Rgba edge = border_for(palette.primary, palette.dark);
+    const Rgba border = themed(config, "quadrantExternalBorderStrokeFill", edge);
+    const Rgba inner = themed(config, "quadrantInternalBorderStrokeFill", edge);
 
     SvgWriter svg({0, 0, layout.size.width, layout.size.height}, palette.font_family);
     svg.begin_group("quadrants");
@@ -97,7 +98,7 @@ Result render_quadrant(const DiagramContext& context) {
 
     svg.begin_group("labels");
     for (const QuadrantText& t : layout.texts)
-        draw_text(svg, t, t.size == 20 ? palette.title : text);
+        draw_text(svg, t, text);
     svg.end_group();
     return svg.finish();
 }

@@ -14,8 +14,8 @@ namespace {
 constexpr double kTitleFontSize = 18;
 constexpr double kTitleSpace = 30;
 constexpr double kSectionFontSize = 12;
-constexpr double kLeafFontSize = 16;
-constexpr double kLeafMinFontSize = 8;
+constexpr double kLeafFontSize = 38;
+constexpr double kLeafMinFontSize = 8; // smaller names are left out
 constexpr double kValueFontSize = 12;
 constexpr double kTextInset = 6;
 
@@ -99,14 +99,17 @@ Result render_treemap(const DiagramContext& context) {
                          TextAnchor::End, value_style, text);
             continue;
         }
-        // Leaves: the name as large as fits up to 16 px, the value under it.
-        double size = kLeafFontSize;
+        // Leaves: the name as large as the box allows (up to 38 px), the value under it at
+        // two thirds of that size.
+        double size = std::min(kLeafFontSize, r.height * 0.45);
         double width = text_width(node.name, FontStyle{size, false, false});
         if (width > r.width - 2 * kTextInset && width > 0)
             size = std::floor(size * (r.width - 2 * kTextInset) / width);
         const FontStyle name_style{size, false, false};
+        const FontStyle leaf_value_style{std::max(kValueFontSize, std::floor(size * 2 / 3)), false,
+                                         false};
         const double name_height = font_height(name_style);
-        const double value_height = show_values ? font_height(value_style) : 0;
+        const double value_height = show_values ? font_height(leaf_value_style) : 0;
         if (size < kLeafMinFontSize || name_height + value_height > r.height - 4)
             continue;
         const double top = r.center().y - (name_height + value_height) / 2;
@@ -114,8 +117,8 @@ Result render_treemap(const DiagramContext& context) {
                  name_style, text);
         if (show_values)
             svg.text(grouped(placed.value),
-                     {r.center().x, top + name_height + font_ascent(value_style)},
-                     TextAnchor::Middle, value_style, text);
+                     {r.center().x, top + name_height + font_ascent(leaf_value_style)},
+                     TextAnchor::Middle, leaf_value_style, text);
     }
     return svg.finish();
 }
