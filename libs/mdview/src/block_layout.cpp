@@ -554,8 +554,15 @@ void layout_code(LaidBlock& out, const LayoutRequest& req, std::string_view code
     }
     const float corner_h = out.corner ? float(out.corner->size().height()) : 0;
     if (!out.lang.isEmpty()) {
-        header = std::max(corner_h, m.text_px * 0.75f * 1.5f) + m.text_px * 0.5f;
-        out.lang_pos = QPointF(out.content_x + pad, top + m.text_px * 0.25f);
+        // A header band: the language at the left, centred on the corner element's line, and
+        // a hairline above the code.
+        const float inset = m.text_px * 0.25f;
+        header = std::max(corner_h + 2 * inset, m.text_px * 0.75f * 1.5f + m.text_px * 0.5f);
+        QFont label = m.body;
+        label.setPixelSize(std::max(1, int(std::lround(m.text_px * 0.75f))));
+        const QFontMetricsF lm(label);
+        const float baseline = top + header / 2 + float(lm.ascent() - lm.descent()) / 2;
+        out.lang_pos = QPointF(out.content_x + pad, baseline);
     }
     if (out.corner) {
         const float inset = m.text_px * 0.25f;
@@ -563,12 +570,16 @@ void layout_code(LaidBlock& out, const LayoutRequest& req, std::string_view code
             QPointF(out.content_x + out.content_width - inset - float(out.corner->size().width()),
                     top + inset);
     }
-    body->origin = QPointF(out.content_x + pad, top + header + pad * (header > 0 ? 0.5f : 1.0f));
+    body->origin = QPointF(out.content_x + pad, top + header + pad * (header > 0 ? 0.75f : 1.0f));
     const float lines_h = float(body->line_count()) * body->line_height;
     const float height = (body->origin.y() - top) + lines_h + pad;
     if (background) {
         out.fills.push_back({QRectF(out.content_x, top, out.content_width, height),
                              ui::ColorName::Muted, 1.0f, 6.0f, false});
+        if (header > 0) {
+            out.fills.push_back({QRectF(out.content_x, top + header, out.content_width, 1),
+                                 ui::ColorName::Border, 0.7f, 0, false});
+        }
     }
     out.hscroll = HorizontalScroll{(*req.items)[req.index].block,
                                    QRectF(out.content_x, top, out.content_width, height),
@@ -1370,8 +1381,7 @@ void paint_block(QPainter& painter, const LaidBlock& block, const PaintState& st
         font.setPixelSize(std::max(1, int(std::lround(m.text_px * 0.75f))));
         painter.setFont(font);
         painter.setPen(theme.color(ui::ColorName::MutedForeground));
-        const QFontMetricsF fm(font);
-        painter.drawText(block.lang_pos + QPointF(0, fm.ascent() + m.text_px * 0.125f), block.lang);
+        painter.drawText(block.lang_pos, block.lang);
     }
     ui::PaintContext context;
     context.text_color = theme.color(ui::ColorName::Foreground);
