@@ -46,6 +46,25 @@ private slots:
         QCOMPARE(input->placeholder(), QString::fromUtf8("Search document\u2026"));
     }
 
+    void keyboardFocusFollowsTheMode() {
+        QTemporaryDir dir;
+        auto path = write_file(dir, "focus.md", "# Focus\n\nSome words.\n");
+        ReaderHarness harness({path.string()});
+        Reader& reader = harness.reader();
+        // Right after start the Reader has the focus, so the bindings work without a click.
+        QCOMPARE(QApplication::focusWidget(), harness.widgets().root);
+        reader.show_search();
+        harness.frames();
+        QCOMPARE(QApplication::focusWidget(), reader.search_input->line_edit());
+        reader.toggle_edit();
+        harness.frames();
+        QVERIFY(reader.editing);
+        QVERIFY(reader.editor->has_focus());
+        reader.toggle_edit();
+        harness.frames();
+        QCOMPARE(QApplication::focusWidget(), harness.widgets().root);
+    }
+
     void everyKeystrokeReachesItsAction() {
         ReaderHarness harness;
         for (const auto& info : kActions) {
