@@ -378,9 +378,29 @@ std::optional<FlowLayout> layout_single(const Flowchart& chart, const LayoutOpti
             for (const CubicPath* piece : {static_cast<const CubicPath*>(&placed.path), &second})
                 for (std::size_t k = route.empty() ? 0 : 3; k < piece->points.size(); k += 3)
                     route.push_back(piece->points[k]);
-            placed.path = basis_path(route);
             placed.label = measure(edge.label, font);
             Point c = laid->centers[*e.label_node];
+            // A basis curve only passes through a point that lies midway between its
+            // neighbours on a line, so the label's rank edges go in on each side of the
+            // centre: the curve then crosses the label's middle along the rank direction.
+            std::size_t at = (placed.path.points.size() - 1) / 3;
+            if (at > 0 && at + 1 < route.size()) {
+                bool vertical = chart.direction == FlowDirection::TopDown ||
+                                chart.direction == FlowDirection::BottomUp;
+                double half =
+                    (vertical ? placed.label.height : placed.label.width) / 2 + kEdgeLabelPadding;
+                Point before = route[at - 1], after = route[at + 1];
+                double travel = vertical ? after.y - before.y : after.x - before.x;
+                if (std::abs(travel) > 2 * half) {
+                    double s = travel > 0 ? half : -half;
+                    Point in = vertical ? Point{c.x, c.y - s} : Point{c.x - s, c.y};
+                    Point out = vertical ? Point{c.x, c.y + s} : Point{c.x + s, c.y};
+                    route[at] = c;
+                    route.insert(route.begin() + std::ptrdiff_t(at) + 1, out);
+                    route.insert(route.begin() + std::ptrdiff_t(at), in);
+                }
+            }
+            placed.path = basis_path(route);
             placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
                                     c.y - placed.label.height / 2 - kEdgeLabelPadding,
                                     placed.label.width + 2 * kEdgeLabelPadding,

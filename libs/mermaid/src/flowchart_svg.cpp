@@ -18,12 +18,13 @@ constexpr double kEdgeLabelOpacity = 0.4;
 constexpr double kTitleFontSize = 18;
 constexpr double kTitleGap = 10;
 
+// Mermaid's edge-thickness and edge-pattern styles.
 double edge_width(EdgeStroke stroke) {
-    return stroke == EdgeStroke::Thick ? 3.5 : 2;
+    return stroke == EdgeStroke::Thick ? 3.5 : 1;
 }
 
 std::string dash_of(EdgeStroke stroke) {
-    return stroke == EdgeStroke::Dotted ? "3" : "";
+    return stroke == EdgeStroke::Dotted ? "2" : "";
 }
 
 // The node's paint after classDef default, its classes and its own style, in that order.

@@ -14,6 +14,8 @@ namespace {
 constexpr double kActorWidth = 150;
 constexpr double kActorHeight = 65;
 constexpr double kActorMargin = 50;
+constexpr double kActorHeadOverhang = 5;    // a stick figure's head above the box top
+constexpr double kActorFigureHeight = 67.5; // from the box top to the centre of the name
 constexpr double kBoxMargin = 10;
 constexpr double kNoteMargin = 10;
 constexpr double kNoteWidth = 150;
@@ -27,7 +29,7 @@ constexpr double kActivationWidth = 10;
 constexpr double kLabelBoxWidth = 50;
 constexpr double kLabelBoxHeight = 20;
 constexpr double kFrameOverhang = 25;
-constexpr double kNoteFontScale = 14.0 / 16.0;
+constexpr double kNoteFontScale = 1; // notes are drawn at the message size
 
 struct Constraint {
     std::size_t left;
@@ -108,6 +110,18 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
             for (std::size_t i = c.right; i < n; ++i)
                 centers[i] += deficit;
         }
+    }
+
+    // With the columns known, a wrapped message between two actors uses the room between
+    // them (never less than an actor's width).
+    for (std::size_t e = 0; e < diagram.events.size(); ++e) {
+        const SequenceEvent& event = diagram.events[e];
+        if (event.kind != SequenceEvent::Kind::Message || !event.message.wrap ||
+            event.message.from == event.message.to)
+            continue;
+        double room = std::abs(centers[event.message.to] - centers[event.message.from]);
+        texts[e] = layout_label(event.message.text, LabelSyntax::Plain, font,
+                                std::max(room + 2 * kWrapPadding, kActorWidth));
     }
 
     // Rows.
@@ -239,6 +253,12 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
                 x = centers[note.first] - w / 2;
             else {
                 double span = centers[note.last] - centers[note.first] + kActorMargin;
+                if (note.wrap && span > w) {
+                    // A wrapped note over two actors fills the width between them.
+                    texts[e] = layout_label(note.text, LabelSyntax::Plain, note_font,
+                                            span - 2 * kNoteMargin);
+                    h = texts[e].height + 2 * kNoteMargin;
+                }
                 w = std::max(w, span);
                 x = (centers[note.first] + centers[note.last]) / 2 - w / 2;
             }
@@ -331,6 +351,13 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
     };
     for (const PlacedNote& note : out.notes)
         include(note.box);
+    // A stick figure's head reaches above its box and its name below it.
+    for (const PlacedActor& actor : out.actors)
+        if (diagram.participants[actor.participant].kind == ParticipantKind::Actor)
+            for (const std::optional<Rect>& box : {std::optional<Rect>(actor.top), actor.bottom})
+                if (box)
+                    include({box->x, box->y - kActorHeadOverhang, box->width,
+                             kActorFigureHeight + actor.label.height / 2 + kActorHeadOverhang});
     for (const PlacedFrame& frame : out.frames)
         include(frame.box);
     for (const PlacedMessage& m : out.messages)

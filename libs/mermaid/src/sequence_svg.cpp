@@ -17,7 +17,7 @@ constexpr double kMessageWidth = 2;
 constexpr double kLifelineWidth = 2;
 constexpr double kArrowLength = 10;
 constexpr double kArrowHalfWidth = 4.5;
-constexpr double kNumberRadius = 8;
+constexpr double kNumberRadius = 12; // Mermaid's 6 px marker at the 2 px line width
 // Mermaid's diagramMarginX and diagramMarginY.
 constexpr double kMarginX = 50;
 constexpr double kMarginY = 10;
@@ -54,13 +54,14 @@ void draw_actor(SvgWriter& svg, const Participant& participant, const PlacedActo
     }
     // A stick figure with the name under it.
     const double cx = box.center().x, y = box.y;
+    // Mermaid's figure: the head is centred 10 px below the box top and reaches above it.
     Paint line{std::nullopt, palette.actor_border, 2, {}};
-    svg.circle({cx, y + 10}, 10, paint);
-    svg.line({cx, y + 20}, {cx, y + 38}, line);
-    svg.line({cx - 14, y + 26}, {cx + 14, y + 26}, line);
-    svg.line({cx, y + 38}, {cx - 12, y + 50}, line);
-    svg.line({cx, y + 38}, {cx + 12, y + 50}, line);
-    svg.label(actor.label, {cx, y + 52 + actor.label.height / 2}, palette.actor_text);
+    svg.circle({cx, y + 10}, 15, paint);
+    svg.line({cx, y + 25}, {cx, y + 45}, line);
+    svg.line({cx - 18, y + 33}, {cx + 18, y + 33}, line);
+    svg.line({cx, y + 45}, {cx - 18, y + 60}, line);
+    svg.line({cx, y + 45}, {cx + 16, y + 60}, line);
+    svg.label(actor.label, {cx, y + 67.5}, palette.actor_text);
 }
 
 void draw_head(SvgWriter& svg, ArrowHead head, Point tip, Point from, const Rgba& color) {

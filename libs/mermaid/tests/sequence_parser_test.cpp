@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"Note over A,B: wrap: a note", false, true, "a note"},
                       WrapCase{"Note left of A: nowrap:a note", true, false, "a note"}));
 
-// A wrapped message breaks at an actor's width instead of pushing the actors apart.
+// A wrapped message breaks to fit the room between its actors instead of pushing them apart.
 TEST(SequenceLayoutTest, WrappedMessageKeepsActorsClose) {
     const std::string words = "a message long enough to need three or four lines when wrapped";
     auto laid = [&](const std::string& prefix) {
@@ -256,9 +256,10 @@ TEST(SequenceLayoutTest, WrappedMessageKeepsActorsClose) {
     ASSERT_EQ(plain.messages.size(), 1u);
     ASSERT_EQ(wrapped.messages.size(), 1u);
     EXPECT_EQ(plain.messages[0].text.lines.size(), 1u);
-    EXPECT_GE(wrapped.messages[0].text.lines.size(), 3u);
+    EXPECT_GE(wrapped.messages[0].text.lines.size(), 2u);
+    double room = wrapped.actors[1].top.center().x - wrapped.actors[0].top.center().x;
     for (const TextLine& line : wrapped.messages[0].text.lines)
-        EXPECT_LE(line.width, 130.0);
+        EXPECT_LE(line.width, room + 20);
     EXPECT_LT(wrapped.bounds.width, plain.bounds.width);
     EXPECT_GT(wrapped.bounds.height, plain.bounds.height);
 }
