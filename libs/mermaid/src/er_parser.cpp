@@ -90,6 +90,11 @@ public:
             std::size_t end = line_end(m_pos);
             std::string_view line = trim(m_text.substr(m_pos, end - m_pos));
             m_pos = end;
+            if (m_in_description) {
+                // A multi-line accessible description ends at its closing brace.
+                m_in_description = line.find('}') == std::string_view::npos;
+                continue;
+            }
             if (!line.empty())
                 statement(line);
         }
@@ -215,8 +220,12 @@ private:
             return class_statement(rest);
         if (word == "style")
             return style_statement(rest);
-        if (word.starts_with("accTitle") || word.starts_with("accDescr"))
+        if (word.starts_with("accTitle") || word.starts_with("accDescr")) {
+            m_in_description = word.starts_with("accDescr") &&
+                               s.find('{') != std::string_view::npos &&
+                               s.find('}') == std::string_view::npos;
             return;
+        }
         entity_or_relation(s);
     }
 
@@ -416,6 +425,7 @@ private:
     ErDiagram m_diagram;
     std::optional<std::size_t> m_open;
     std::optional<ParseError> m_error;
+    bool m_in_description = false;
 };
 
 } // namespace

@@ -70,6 +70,11 @@ public:
             std::size_t end = line_end(m_pos);
             std::string_view line = trim(m_text.substr(m_pos, end - m_pos));
             m_pos = end;
+            if (m_in_description) {
+                // A multi-line accessible description ends at its closing brace.
+                m_in_description = line.find('}') == std::string_view::npos;
+                continue;
+            }
             if (m_note)
                 note_line(line);
             else if (!line.empty())
@@ -208,8 +213,12 @@ private:
         if (word == "style")
             return style_statement(rest);
         if (word == "hide" || word == "scale" || word == "click" || word.starts_with("accTitle") ||
-            word.starts_with("accDescr"))
+            word.starts_with("accDescr")) {
+            m_in_description = word.starts_with("accDescr") &&
+                               s.find('{') != std::string_view::npos &&
+                               s.find('}') == std::string_view::npos;
             return;
+        }
         transition_or_description(s);
     }
 
@@ -421,6 +430,7 @@ private:
     std::vector<std::size_t> m_scopes;
     std::optional<StateNote> m_note;
     std::optional<ParseError> m_error;
+    bool m_in_description = false;
 };
 
 } // namespace

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "CAR 1 -- 0..* NAMED-DRIVER 'allows'"},
         RelationCase{"A only one optionally to one or more B : x", "A 1 .. 1..* B 'x'"},
         RelationCase{"A zero or one to many(1) B : x", "A 0..1 -- 1..* B 'x'"},
-        RelationCase{"A 1+ to 0+ B : x", "A 1..* -- 0..* B 'x'"}));
+        RelationCase{"A 1+ to 0+ B : x", "A 1..* -- 0..* B 'x'"},
+        RelationCase{"accDescr {\nnot ||--|| a relation\n}\nA ||--|| B : x", "A 1 -- 1 B 'x'"}));
 
 TEST(ErParser, ReadsAttributesAliasesAndStyles) {
     auto parsed = parse(R"(direction LR

@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatementCase{"state c <<choice>>\nstate f <<fork>>\nstate j <<join>>",
                       "c(choice) f(fork) j(join) |"},
         StatementCase{"state Outer {\nstate Inner {\nx\n}\n}", "Outer Outer/Inner Inner/x |"},
-        StatementCase{"s1\nhide empty description\nscale 300 width", "s1 |"}));
+        StatementCase{"s1\nhide empty description\nscale 300 width", "s1 |"},
+        StatementCase{"accTitle: States\naccDescr {\nnot --> a transition\n}\nA --> B",
+                      "A B | A->B"}));
 
 TEST(StateParser, DescriptionsLabelsNotesAndStyles) {
     auto parsed = parse(R"(direction LR
