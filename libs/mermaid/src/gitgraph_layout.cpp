@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <set>
 
 namespace mermaid {
 
@@ -34,23 +35,31 @@ std::vector<std::size_t> lane_order(const GitGraph& graph) {
     return order;
 }
 
-// A path from `a` over `corner` to `b`, the corner rounded.
-std::string cornered_path(Point a, Point corner, Point b) {
+// A path from `a` through the corners to `b`, each corner rounded.
+std::string cornered_path(Point a, const std::vector<Point>& corners, Point b) {
     PathData d;
     d.move_to(a);
-    double in = std::hypot(corner.x - a.x, corner.y - a.y);
-    double out = std::hypot(b.x - corner.x, b.y - corner.y);
-    double r = std::min({kArrowRadius, in, out});
-    if (r < 0.5) {
-        d.line_to(corner).line_to(b);
-        return d.str();
+    std::vector<Point> points{a};
+    points.insert(points.end(), corners.begin(), corners.end());
+    points.push_back(b);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        Point from = points[i - 1], corner = points[i], to = points[i + 1];
+        double in = std::hypot(corner.x - from.x, corner.y - from.y);
+        double out = std::hypot(to.x - corner.x, to.y - corner.y);
+        // Two corners share the leg between them.
+        double r =
+            std::min({kArrowRadius, i == 1 ? in : in / 2, i + 2 == points.size() ? out : out / 2});
+        if (r < 0.5) {
+            d.line_to(corner);
+            continue;
+        }
+        Point u1{(corner.x - from.x) / in, (corner.y - from.y) / in};
+        Point u2{(to.x - corner.x) / out, (to.y - corner.y) / out};
+        bool clockwise = u1.x * u2.y - u1.y * u2.x > 0;
+        d.line_to({corner.x - u1.x * r, corner.y - u1.y * r})
+            .arc_to(r, r, clockwise, {corner.x + u2.x * r, corner.y + u2.y * r});
     }
-    Point u1{(corner.x - a.x) / in, (corner.y - a.y) / in};
-    Point u2{(b.x - corner.x) / out, (b.y - corner.y) / out};
-    Point p1{corner.x - u1.x * r, corner.y - u1.y * r};
-    Point p2{corner.x + u2.x * r, corner.y + u2.y * r};
-    bool clockwise = u1.x * u2.y - u1.y * u2.x > 0;
-    d.line_to(p1).arc_to(r, r, clockwise, p2).line_to(b);
+    d.line_to(b);
     return d.str();
 }
 
@@ -172,6 +181,7 @@ GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options
     }
 
     // Arrows from each parent to its child.
+    std::set<double> used_tracks;
     for (std::size_t c = 0; c < graph.commits.size(); ++c) {
         const GitCommit& child = graph.commits[c];
         for (std::size_t k = 0; k < child.parents.size(); ++k) {
@@ -196,7 +206,32 @@ GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options
             } else {
                 Point corner = vertical ? (joins ? Point{a.x, b.y} : Point{b.x, a.y})
                                         : (joins ? Point{b.x, a.y} : Point{a.x, b.y});
-                arrow.path = cornered_path(a, corner, b);
+                // The run along a lane would pass through the commits made on it in between;
+                // such an arrow takes a free track between the two lanes instead.
+                const Point run_from = joins ? a : corner, run_to = joins ? corner : b;
+                bool blocked = false;
+                for (std::size_t k2 = p + 1; k2 < c && !blocked; ++k2) {
+                    Point q = layout.commits[k2].center;
+                    bool on_run = vertical ? q.x == run_from.x : q.y == run_from.y;
+                    double t = vertical ? q.y : q.x;
+                    double lo =
+                        vertical ? std::min(run_from.y, run_to.y) : std::min(run_from.x, run_to.x);
+                    double hi =
+                        vertical ? std::max(run_from.y, run_to.y) : std::max(run_from.x, run_to.x);
+                    blocked = on_run && t > lo && t < hi;
+                }
+                if (!blocked) {
+                    arrow.path = cornered_path(a, {corner}, b);
+                } else {
+                    double track = vertical ? (a.x + b.x) / 2 : (a.y + b.y) / 2;
+                    while (used_tracks.contains(track))
+                        track += 10;
+                    used_tracks.insert(track);
+                    std::vector<Point> corners =
+                        vertical ? std::vector<Point>{{track, a.y}, {track, b.y}}
+                                 : std::vector<Point>{{a.x, track}, {b.x, track}};
+                    arrow.path = cornered_path(a, corners, b);
+                }
             }
             layout.arrows.push_back(std::move(arrow));
         }

@@ -190,6 +190,48 @@ TEST(GitSvg, CommitTypesDrawTheirMarks) {
               std::string::npos);
 }
 
+// The straight runs of an arrow's path, from the points its commands pass through.
+std::vector<std::pair<Point, Point>> straight_runs(const std::string& path) {
+    std::vector<Point> points;
+    static const std::regex pair(R"((-?[0-9.]+),(-?[0-9.]+))");
+    // An arc's radii come first as "A20,20 0 0 1 x,y": only its end point is a position.
+    std::string positions = std::regex_replace(path, std::regex(R"(A[0-9.]+,[0-9.]+ )"), "A");
+    for (auto it = std::sregex_iterator(positions.begin(), positions.end(), pair);
+         it != std::sregex_iterator(); ++it)
+        points.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+    std::vector<std::pair<Point, Point>> runs;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].x == points[i - 1].x || points[i].y == points[i - 1].y)
+            runs.emplace_back(points[i - 1], points[i]);
+    return runs;
+}
+
+TEST(GitLayout, ArrowsDoNotRunThroughOtherCommits) {
+    for (const auto& path : testing::chart_corpus("gitgraph-")) {
+        Preamble p = read_preamble(testing::read_file(path));
+        auto parsed_graph = parse_gitgraph(p.body, p.keyword_offset);
+        if (!std::holds_alternative<GitGraph>(parsed_graph))
+            continue; // the renamed main branch; drawn by the corpus test
+        const GitGraph& g = std::get<GitGraph>(parsed_graph);
+        GitLayout layout = layout_gitgraph(g, {}, 16);
+        for (const PlacedArrow& arrow : layout.arrows)
+            for (auto [from, to] : straight_runs(arrow.path))
+                for (std::size_t c = 0; c < layout.commits.size(); ++c) {
+                    if (c == arrow.from || c == arrow.to)
+                        continue;
+                    Point q = layout.commits[c].center;
+                    bool inside = from.y == to.y
+                                      ? q.y == from.y && q.x > std::min(from.x, to.x) + 1 &&
+                                            q.x < std::max(from.x, to.x) - 1
+                                      : q.x == from.x && q.y > std::min(from.y, to.y) + 1 &&
+                                            q.y < std::max(from.y, to.y) - 1;
+                    EXPECT_FALSE(inside)
+                        << path.filename() << ": " << g.commits[arrow.from].id << " -> "
+                        << g.commits[arrow.to].id << " runs through " << g.commits[c].id;
+                }
+    }
+}
+
 class GitCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(GitCorpus, MatchesItsDumpAndDraws) {
