@@ -74,6 +74,32 @@ void BM_FirstLayoutAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLayoutAndPaint)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One line of N KiB in a code block (0) or a table cell (1): the first paint must not grow
+// with the line.
+void BM_LongLineFirstPaint(benchmark::State& state) {
+    std::string line;
+    while (line.size() < std::size_t(state.range(0)) << 10)
+        line += "word \u4e2d ";
+    const std::string text = state.range(1) == 0 ? "Above\n\n```\n" + line + "\n```\n"
+                                                 : "| h | g |\n|---|---|\n| " + line + " | x |\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = make_view(text);
+        state.ResumeTiming();
+        paint(*view);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LongLineFirstPaint)
+    ->Args({64, 0})
+    ->Args({1024, 0})
+    ->Args({64, 1})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 void BM_ZoomStepRelayout(benchmark::State& state) {
     auto view = make_view(document(state.range(0)));
     paint(*view);

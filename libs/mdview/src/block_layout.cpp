@@ -19,7 +19,8 @@ constexpr char16_t kEllipsis = 0x2026;
 
 // A text box shapes at most this many bytes: a longer code line or table cell shows its start
 // and an ellipsis that stands for the rest (selection and copy still take the whole text).
-constexpr std::size_t kMaxBoxBytes = 16 * 1024;
+constexpr std::size_t kMaxBoxBytes = 8 * 1024;
+static_assert(kMaxBoxBytes >= 2 * kParagraphPieceBytes, "paragraph pieces are never cut");
 
 // The length of the longest prefix of `text` that keeps within `limit` bytes without cutting a
 // UTF-8 character.
