@@ -1,9 +1,10 @@
 // mdview-demo: shows a Markdown file in the view alone.
 //
 //   mdview-demo [--dark] [--zoom REM] [--width W --height H] [--scroll-to TEXT]
-//               [--screenshot OUT.png] FILE
+//               [--select-all] [--tabs N] [--chinese] [--screenshot OUT.png] FILE
 //
-// With --screenshot the window is painted once, saved and the program ends.
+// With --screenshot the window is painted once, saved and the program ends; --select-all and
+// --tabs N (Tab pressed N times: the keyboard link focus) show those states in it.
 
 #include <mdview/markdown_view.h>
 #include <ui/element.h>
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
     ui::theme().install();
     QString path, screenshot, scroll_text;
     bool dark = false;
+    bool select_all = false;
+    bool chinese = false;
+    int tabs = 0;
     float zoom = 1.0f;
     int width = 900, height = 800;
     const QStringList args = app.arguments();
@@ -37,6 +42,12 @@ int main(int argc, char** argv) {
             height = args[++i].toInt();
         else if (a == "--screenshot" && i + 1 < args.size())
             screenshot = args[++i];
+        else if (a == "--select-all")
+            select_all = true;
+        else if (a == "--chinese")
+            chinese = true;
+        else if (a == "--tabs" && i + 1 < args.size())
+            tabs = args[++i].toInt();
         else if (a == "--scroll-to" && i + 1 < args.size())
             scroll_text = args[++i];
         else
@@ -68,8 +79,11 @@ int main(int argc, char** argv) {
                     int(click.released));
         std::fflush(stdout);
     };
+    config.language = chinese ? mdview::ViewLanguage::Chinese : mdview::ViewLanguage::English;
     view.configure(config);
     view.resize(width, height);
+    if (select_all)
+        view.select_all();
     if (!scroll_text.isEmpty()) {
         const auto shown = view.snapshot().shown_text();
         const auto at = shown.find(scroll_text.toStdString());
@@ -79,8 +93,18 @@ int main(int argc, char** argv) {
         }
     }
     view.show();
+    if (tabs > 0) {
+        QTimer::singleShot(50, [&] {
+            view.activateWindow();
+            view.setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < tabs; ++i) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(&view, &press);
+            }
+        });
+    }
     if (!screenshot.isEmpty()) {
-        QTimer::singleShot(200, [&] {
+        QTimer::singleShot(300, [&] {
             view.grab().toImage().save(screenshot);
             app.quit();
         });
