@@ -86,9 +86,11 @@ Result render_sankey(const DiagramContext& context) {
         const double mid = (link.x0 + link.x1) / 2;
         PathData d;
         d.move_to({link.x0, link.y0}).cubic_to({mid, link.y0}, {mid, link.y1}, {link.x1, link.y1});
-        Rgba color = node_color(diagram.links[l].source);
-        color.a = 0.5;
-        svg.path(d.str(), Paint{std::nullopt, color, std::max(1.0, link.width), {}});
+        // Each band fades from its source's colour to its target's, as the reference draws it.
+        Rgba from = node_color(diagram.links[l].source), to = node_color(diagram.links[l].target);
+        from.a = to.a = 0.5;
+        svg.gradient_stroke(d.str(), "flow-" + std::to_string(l), link.x0, link.x1, from, to,
+                            std::max(1.0, link.width));
     }
     svg.end_group();
 

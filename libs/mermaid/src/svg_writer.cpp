@@ -212,6 +212,34 @@ void SvgWriter::path(std::string_view d, const Paint& paint) {
     m_out += "/>\n";
 }
 
+void SvgWriter::gradient_stroke(std::string_view d, std::string_view id, double x0, double x1,
+                                const Rgba& from, const Rgba& to, double width) {
+    m_out += "<defs><linearGradient";
+    attribute("id", id);
+    attribute("gradientUnits", "userSpaceOnUse");
+    attribute("x1", x0);
+    attribute("y1", 0.0);
+    attribute("x2", x1);
+    attribute("y2", 0.0);
+    m_out += '>';
+    for (const auto& [offset, color] : {std::pair{0.0, from}, std::pair{1.0, to}}) {
+        m_out += "<stop";
+        attribute("offset", offset);
+        Rgba opaque = color;
+        opaque.a = 1;
+        attribute("stop-color", std::string_view(format_color(opaque)));
+        if (color.a < 1)
+            attribute("stop-opacity", color.a);
+        m_out += "/>";
+    }
+    m_out += "</linearGradient></defs>\n<path";
+    attribute("d", d);
+    attribute("fill", "none");
+    attribute("stroke", std::string_view("url(#" + std::string(id) + ")"));
+    attribute("stroke-width", width);
+    m_out += "/>\n";
+}
+
 void SvgWriter::font_attributes(const FontStyle& style) {
     attribute("font-size", style.size_px);
     if (style.bold)

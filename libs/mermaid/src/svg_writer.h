@@ -36,6 +36,10 @@ public:
     void line(Point a, Point b, const Paint& paint);
     void polygon(const std::vector<Point>& points, const Paint& paint);
     void path(std::string_view d, const Paint& paint);
+    // A stroked path whose colour runs from `from` at x0 to `to` at x1 (a horizontal linear
+    // gradient named `id`, which must be unique in the document).
+    void gradient_stroke(std::string_view d, std::string_view id, double x0, double x1,
+                         const Rgba& from, const Rgba& to, double width);
     // A label centred on `center`, each line centred, lines 1.1 em apart.
     void label(const LabelBlock& block, Point center, const Rgba& color);
     // One line of text; `baseline` is where the anchor sits on the baseline.
