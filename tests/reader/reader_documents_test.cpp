@@ -16,22 +16,19 @@ using namespace orvane::reader::testing;
 
 namespace {
 
-std::string text_of(TextKey key)
-{
+std::string text_of(TextKey key) {
     return std::string(ui_text(key, UiLanguage::English));
 }
 
 // Answers the prompt that is showing, as a click on one of its buttons would.
-void answer_prompt(ReaderHarness& harness, int answer)
-{
+void answer_prompt(ReaderHarness& harness, int answer) {
     ui::Prompt* prompt = ui::Prompt::current();
     QVERIFY(prompt);
     prompt->answer(answer);
     harness.frames();
 }
 
-void type_in_editor(ReaderHarness& harness, const QString& text)
-{
+void type_in_editor(ReaderHarness& harness, const QString& text) {
     ui::CodeEditor* editor = harness.reader().editor;
     QVERIFY(editor);
     QTest::keyClicks(editor->input_widget(), text);
@@ -46,8 +43,7 @@ class ReaderDocumentsTest : public QObject {
 private slots:
     void initTestCase() { qputenv("LANGUAGE", "en_US"); }
 
-    void opensAFileFromTheCommandLine()
-    {
+    void opensAFileFromTheCommandLine() {
         QTemporaryDir dir;
         auto path = write_file(dir, "Plan.md", "# Plan\n\nSome words here.\n\n## Step\n");
         ReaderHarness harness({path.string()});
@@ -59,19 +55,18 @@ private slots:
         QVERIFY(!reader.notice);
     }
 
-    void ignoresCommandLineArgumentsThatDoNotQualify()
-    {
+    void ignoresCommandLineArgumentsThatDoNotQualify() {
         QTemporaryDir dir;
         auto text = write_file(dir, "notes.txt", "x");
-        for (std::string argument : {text.string(), dir.path().toStdString(), std::string("/no/such/file.md")}) {
+        for (std::string argument :
+             {text.string(), dir.path().toStdString(), std::string("/no/such/file.md")}) {
             ReaderHarness harness({argument});
             QVERIFY(!harness.reader().path);
             QVERIFY(!harness.reader().notice);
         }
     }
 
-    void failedOpensKeepTheDocumentAndSayWhy()
-    {
+    void failedOpensKeepTheDocumentAndSayWhy() {
         QTemporaryDir dir;
         auto good = write_file(dir, "good.md", "# Good\n");
         ReaderHarness harness({good.string()});
@@ -87,8 +82,9 @@ private slots:
         };
         const Case cases[] = {
             {std::filesystem::path(dir.path().toStdString()) / "missing.md",
-             "Cannot open " + (std::filesystem::path(dir.path().toStdString()) / "missing.md").string()
-                 + ": No such file or directory (os error 2)"},
+             "Cannot open " +
+                 (std::filesystem::path(dir.path().toStdString()) / "missing.md").string() +
+                 ": No such file or directory (os error 2)"},
             {folder, "Cannot open " + folder.string() + ": Is a directory (os error 21)"},
             {big, "Cannot open " + big.string() + ": File is larger than 32 MB"},
             {write_file(dir, "a.txt", "x"), text_of(TextKey::NotMarkdown)},
@@ -102,8 +98,7 @@ private slots:
         }
     }
 
-    void editAndSaveRoundTripsTheEncoding()
-    {
+    void editAndSaveRoundTripsTheEncoding() {
         struct Case {
             const char* name;
             std::string bytes;
@@ -139,8 +134,7 @@ private slots:
         }
     }
 
-    void invalidUtf8IsNeverWritten()
-    {
+    void invalidUtf8IsNeverWritten() {
         QTemporaryDir dir;
         std::string bytes = "# T\n\xFF\xFE broken\n";
         auto path = write_file(dir, "bad.md", bytes);
@@ -154,8 +148,7 @@ private slots:
         QCOMPARE(read_file(path), bytes);
     }
 
-    void saveFailureKeepsTheFileAndTheDirtyMark()
-    {
+    void saveFailureKeepsTheFileAndTheDirtyMark() {
         QTemporaryDir dir;
         auto path = write_file(dir, "doc.md", "original\n");
         ReaderHarness harness({path.string()});
@@ -173,8 +166,7 @@ private slots:
         QVERIFY(std::filesystem::is_directory(path));
     }
 
-    void guardAnswersForTheDialogTheDropAndTheClose()
-    {
+    void guardAnswersForTheDialogTheDropAndTheClose() {
         QTemporaryDir dir;
         auto first = write_file(dir, "first.md", "# First\n");
         auto second = write_file(dir, "second.md", "# Second\n");
@@ -214,8 +206,7 @@ private slots:
         QVERIFY(!harness.window->isVisible());
     }
 
-    void dialogSlotOpensTheChosenFile()
-    {
+    void dialogSlotOpensTheChosenFile() {
         QTemporaryDir dir;
         auto chosen = write_file(dir, "chosen.md", "# Chosen\n");
         ReaderHarness harness;
@@ -240,10 +231,10 @@ private slots:
     }
 
 private:
-    static void EXPECT_TITLE(const platform::OpenFileDialogTexts& texts)
-    {
-        if (texts.title != "Open a Markdown file" || texts.markdown_filter_name != "Markdown files (*.md;*.markdown)"
-            || texts.all_files_filter_name != "All files (*.*)")
+    static void EXPECT_TITLE(const platform::OpenFileDialogTexts& texts) {
+        if (texts.title != "Open a Markdown file" ||
+            texts.markdown_filter_name != "Markdown files (*.md;*.markdown)" ||
+            texts.all_files_filter_name != "All files (*.*)")
             qFatal("unexpected dialog texts");
     }
 };

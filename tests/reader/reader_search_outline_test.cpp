@@ -5,6 +5,7 @@
 #include <ui/list_item.h>
 #include <ui/search_input.h>
 
+#include <QLabel>
 #include <QWheelEvent>
 
 using namespace orvane;
@@ -145,6 +146,33 @@ private slots:
         QVERIFY(reader.active_heading != first);
         // The level-5 heading never becomes active itself.
         QVERIFY(reader.headings[*reader.active_heading].level <= 4);
+    }
+
+    void documentsWithoutAnOutline() {
+        struct Case {
+            const char* name;
+            const char* text;
+            bool shows_text;
+        };
+        const Case cases[] = {
+            {"deep.md", "##### Five\n\nText.\n\n###### Six\n\nMore text.\n", true},
+            {"plain.md", "Only a paragraph.\n", true},
+            {"empty.md", "", false},
+        };
+        for (const Case& c : cases) {
+            QTemporaryDir dir;
+            ReaderHarness harness({write_file(dir, c.name, c.text).string()});
+            Reader& reader = harness.reader();
+            harness.frames(4);
+            QVERIFY2(reader.outline.empty(), c.name);
+            QVERIFY(!reader.active_heading);
+            QVERIFY(!harness.widgets().outline_list->isVisible());
+            QVERIFY(harness.widgets().no_headings->isVisible());
+            QCOMPARE(harness.widgets().no_headings->text(),
+                     QString::fromUtf8(ui_text(TextKey::NoHeadings, UiLanguage::English).data()));
+            // A view with nothing to show is scrolled to its top once it has text.
+            QCOMPARE(reader.scroll_to_top_pending, !c.shows_text);
+        }
     }
 
     void pendingJumpRunsOnTheNextChange() {

@@ -12,8 +12,9 @@ using namespace orvane::reader::testing;
 
 namespace {
 
-const char* const kDocument = "```mermaid\nflowchart LR\n    A[Open] --> B[Read] --> C[Close]\n```\n\n"
-                              "Text below the diagram.\n";
+const char* const kDocument =
+    "```mermaid\nflowchart LR\n    A[Open] --> B[Read] --> C[Close]\n```\n\n"
+    "Text below the diagram.\n";
 
 } // namespace
 
@@ -23,8 +24,7 @@ class ReaderViewerTest : public QObject {
 private slots:
     void initTestCase() { qputenv("LANGUAGE", "en_US"); }
 
-    void clickOpensPansFitsAndCloses()
-    {
+    void clickOpensPansFitsAndCloses() {
         QTemporaryDir dir;
         auto path = write_file(dir, "diagram.md", kDocument);
         ReaderHarness harness({path.string()});
@@ -46,19 +46,20 @@ private slots:
         // A drag moves the diagram by exactly the pointer's movement.
         ViewerPoint start = reader.viewer->offset;
         QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(300, 300));
-        QMouseEvent move(QEvent::MouseMove, QPointF(340, 275), overlay->mapToGlobal(QPointF(340, 275)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(340, 275),
+                         overlay->mapToGlobal(QPointF(340, 275)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(overlay, &move);
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(340, 275));
         harness.frames();
-        QCOMPARE(reader.viewer->offset, (ViewerPoint {start.x + 40, start.y - 25}));
+        QCOMPARE(reader.viewer->offset, (ViewerPoint{start.x + 40, start.y - 25}));
         QVERIFY(!reader.viewer->drag);
 
         // The wheel zooms the diagram and never scrolls the document beneath.
         double scrolled = reader.view->scroll_position();
         float zoom = reader.viewer->zoom;
-        QWheelEvent wheel(QPointF(400, 300), overlay->mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(400, 300), overlay->mapToGlobal(QPointF(400, 300)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(overlay, &wheel);
         harness.frames();
         QVERIFY(reader.viewer->zoom > zoom);
@@ -75,8 +76,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), harness.widgets().root);
     }
 
-    void buttonsZoomAboutTheCentreWithinTheLimits()
-    {
+    void buttonsZoomAboutTheCentreWithinTheLimits() {
         QTemporaryDir dir;
         auto path = write_file(dir, "diagram.md", kDocument);
         ReaderHarness harness({path.string()});
@@ -90,7 +90,9 @@ private slots:
         QCOMPARE(reader.viewer->zoom, 8.0f);
         QCOMPARE(reader.viewer->offset, offset);
         harness.frames();
-        QCOMPARE(harness.widgets().viewer_overlay->findChild<QWidget*>("mermaid-zoom-in")->toolTip(), QString("Zoom in"));
+        QCOMPARE(
+            harness.widgets().viewer_overlay->findChild<QWidget*>("mermaid-zoom-in")->toolTip(),
+            QString("Zoom in"));
         reader.viewer_zoom_out();
         QCOMPARE(reader.viewer->zoom, 6.4f);
 

@@ -133,6 +133,81 @@ private slots:
         }
     }
 
+    void editModeHidesTheReadingChrome() {
+        QTemporaryDir dir;
+        auto path = write_file(dir, "notes.md", "# Notes\n\nSome words.\n");
+        auto other = write_file(dir, "other.md", "# Other\n");
+        ReaderHarness harness({path.string()});
+        Reader& reader = harness.reader();
+        ReaderWidgets& w = harness.widgets();
+        reader.show_search();
+        reader.open_path(std::filesystem::path(dir.path().toStdString()) / "missing.md");
+        harness.frames();
+        QVERIFY(reader.notice && w.search_bar->isVisible());
+
+        // Entering edit mode clears the notice, closes the search bar and hides the sidebar.
+        reader.toggle_edit();
+        harness.frames();
+        QVERIFY(!reader.notice && !reader.search_open);
+        QVERIFY(!w.search_bar->isVisible());
+        QVERIFY(!w.main->panel_shown(0));
+        QCOMPARE(w.status_text->text(), text_of(TextKey::EditingHint, UiLanguage::English));
+        QCOMPARE(w.toggle_edit->toolTip(), text_of(TextKey::ReadTip, UiLanguage::English));
+        // The sidebar flag still flips, and a notice wins over the editing hint.
+        reader.toggle_sidebar();
+        reader.show_search();
+        harness.frames();
+        QVERIFY(!reader.sidebar_open && !w.main->panel_shown(0));
+        QVERIFY(!w.search_bar->isVisible());
+        reader.notice = std::make_shared<const std::string>("refused");
+        harness.frames();
+        QCOMPARE(w.status_text->text(), QString("refused"));
+
+        // Leaving brings back what the flags say.
+        reader.toggle_sidebar();
+        reader.toggle_edit();
+        harness.frames();
+        QVERIFY(w.main->panel_shown(0));
+        QVERIFY(w.search_bar->isVisible());
+
+        // A file opened while editing leaves edit mode and writes nothing.
+        reader.toggle_edit();
+        reader.editor->set_text("# Changed\n");
+        reader.on_editor_changed();
+        reader.open_path(other);
+        harness.frames();
+        QVERIFY(!reader.editing && !reader.dirty);
+        QCOMPARE(read_file(path), std::string("# Notes\n\nSome words.\n"));
+        QCOMPARE(harness.window->windowTitle(), QString::fromUtf8("other.md \u2014 Velloq"));
+    }
+
+    void languageSwitchWithAFileOpen() {
+        QTemporaryDir dir;
+        auto path = write_file(dir, "notes.md", "# Notes\n");
+        ReaderHarness harness({path.string()});
+        Reader& reader = harness.reader();
+        reader.open_path("missing.md");
+        auto notice = *reader.notice;
+        reader.set_language(UiLanguage::Chinese);
+        harness.frames();
+        // The document and the notice's wording stay; what is drawn from the catalogue follows.
+        QCOMPARE(reader.path, std::optional(path));
+        QCOMPARE(reader.notice, std::optional(notice));
+        QVERIFY(QString::fromStdString(*notice).startsWith("Cannot open missing.md: "));
+        QCOMPARE(reader.search_input->placeholder(),
+                 text_of(TextKey::SearchPlaceholder, UiLanguage::Chinese));
+        QCOMPARE(harness.widgets().find->toolTip(),
+                 text_of(TextKey::SearchTip, UiLanguage::Chinese));
+        QCOMPARE(harness.window->windowTitle(), QString::fromUtf8("notes.md \u2014 Velloq"));
+        // Back on the welcome document a switch reloads it and clears the notice.
+        ReaderHarness welcome;
+        welcome.reader().open_path("missing.md");
+        welcome.reader().set_language(UiLanguage::Chinese);
+        QVERIFY(!welcome.reader().notice);
+        QCOMPARE(*welcome.reader().source, std::string(welcome_text(UiLanguage::Chinese)));
+        QVERIFY(welcome.reader().scroll_to_top_pending);
+    }
+
     void themeButtonCycles() {
         ReaderHarness harness;
         Reader& reader = harness.reader();
