@@ -221,8 +221,16 @@ std::optional<FlowLayout> layout_single(const Flowchart& chart, const LayoutOpti
     LayeredGraph graph;
     graph.direction = to_layered(chart.direction);
     graph.node_spacing = options.node_spacing;
-    // Every link spans two half ranks, so that a label can sit on the rank between.
-    graph.rank_spacing = options.rank_spacing / 2;
+    // With edge labels, every link spans two half ranks, so that a label can sit on the rank
+    // between. Without any, links join neighbouring ranks directly: dot keeps its virtual
+    // nodes a node spacing apart, and a half rank of them for every link would spread a
+    // dense chart far wider than its nodes need.
+    const bool half_ranks =
+        std::any_of(chart.edges.begin(), chart.edges.end(), [](const FlowEdge& edge) {
+            return edge.stroke != EdgeStroke::Invisible && !edge.label.text.empty();
+        });
+    const int rank_factor = half_ranks ? 2 : 1;
+    graph.rank_spacing = options.rank_spacing / rank_factor;
 
     // Clusters: subgraph i is cluster i; parents always come before children.
     std::vector<int> owner(chart.nodes.size(), -1);
@@ -336,7 +344,7 @@ std::optional<FlowLayout> layout_single(const Flowchart& chart, const LayoutOpti
             graph.edges.push_back({e.from_node, *e.label_node, edge.length, 1});
             graph.edges.push_back({*e.label_node, e.to_node, edge.length, 1});
         } else {
-            graph.edges.push_back({e.from_node, e.to_node, 2 * edge.length, 1});
+            graph.edges.push_back({e.from_node, e.to_node, rank_factor * edge.length, 1});
         }
         ends.push_back(e);
     }

@@ -113,7 +113,7 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
     }
 
     // With the columns known, a wrapped message between two actors uses the room between
-    // them (never less than an actor's width).
+    // them, as wide as a note over both (never less than an actor's width).
     for (std::size_t e = 0; e < diagram.events.size(); ++e) {
         const SequenceEvent& event = diagram.events[e];
         if (event.kind != SequenceEvent::Kind::Message || !event.message.wrap ||
@@ -121,7 +121,7 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
             continue;
         double room = std::abs(centers[event.message.to] - centers[event.message.from]);
         texts[e] = layout_label(event.message.text, LabelSyntax::Plain, font,
-                                std::max(room + 2 * kWrapPadding, kActorWidth));
+                                std::max(room + kActorMargin, kActorWidth));
     }
 
     // Rows.
@@ -255,8 +255,7 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
                 double span = centers[note.last] - centers[note.first] + kActorMargin;
                 if (note.wrap && span > w) {
                     // A wrapped note over two actors fills the width between them.
-                    texts[e] = layout_label(note.text, LabelSyntax::Plain, note_font,
-                                            span - 2 * kNoteMargin);
+                    texts[e] = layout_label(note.text, LabelSyntax::Plain, note_font, span);
                     h = texts[e].height + 2 * kNoteMargin;
                 }
                 w = std::max(w, span);

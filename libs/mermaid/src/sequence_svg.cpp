@@ -106,10 +106,8 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
 
     for (const PlacedGroupBox& box : layout.boxes) {
         const ParticipantBox& source = diagram.boxes[box.box];
-        Paint paint{source.fill, palette.label_box_border, 1, {}};
-        if (source.fill)
-            paint.stroke.reset();
-        svg.rect(box.rect, paint);
+        // Outlined in the actors' border colour, filled or not.
+        svg.rect(box.rect, Paint{source.fill, palette.actor_border, 1, {}});
         svg.label(box.title, {box.rect.center().x, box.rect.y + 10 + box.title.height / 2},
                   palette.text);
     }
@@ -188,7 +186,7 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
         if (source.number) {
             svg.circle(m.start, kNumberRadius,
                        Paint{palette.sequence_number_fill, std::nullopt, 0, {}});
-            FontStyle number_font{12, true, false};
+            FontStyle number_font{12, false, false};
             svg.text(std::to_string(*source.number), {m.start.x, m.start.y + 4}, TextAnchor::Middle,
                      number_font, palette.sequence_number);
         }

@@ -259,7 +259,7 @@ TEST(SequenceLayoutTest, WrappedMessageKeepsActorsClose) {
     EXPECT_GE(wrapped.messages[0].text.lines.size(), 2u);
     double room = wrapped.actors[1].top.center().x - wrapped.actors[0].top.center().x;
     for (const TextLine& line : wrapped.messages[0].text.lines)
-        EXPECT_LE(line.width, room + 20);
+        EXPECT_LE(line.width, room + 50);
     EXPECT_LT(wrapped.bounds.width, plain.bounds.width);
     EXPECT_GT(wrapped.bounds.height, plain.bounds.height);
 }
