@@ -93,7 +93,8 @@ std::error_code write_file_atomically(const fs::path& path, std::string_view byt
         return error;
     fs::path temporary = target;
     temporary += L".velloq-save";
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // A leftover of an interrupted save is overwritten, so it cannot block every later save.
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return last_error();
