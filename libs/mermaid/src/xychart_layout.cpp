@@ -75,6 +75,8 @@ std::vector<double> nice_ticks(double min, double max, int count) {
         for (double i = i0; i <= i1 && ticks.size() < 1000; ++i)
             ticks.push_back(i / -inc);
     }
+    if (ticks.empty())
+        ticks = {min, max};
     if (reverse)
         std::reverse(ticks.begin(), ticks.end());
     return ticks;
