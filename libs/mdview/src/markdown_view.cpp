@@ -606,7 +606,7 @@ struct MarkdownView::Impl {
         auto same = [&](std::size_t i) {
             return (runs[i].format & format::Link) && runs[i].link == link;
         };
-        while (lo > 0 && same(lo - 1) && runs[lo - 1].shown_end >= runs[lo].shown_start - 1)
+        while (lo > 0 && same(lo - 1) && runs[lo - 1].shown_end + 1 >= runs[lo].shown_start)
             --lo;
         while (hi + 1 < runs.size() && same(hi + 1) &&
                runs[hi + 1].shown_start <= runs[hi].shown_end + 1)

@@ -156,7 +156,9 @@ std::vector<Item> build_items(const Document& document) {
         item.lists = saturate(lists);
         if (items.empty()) {
             item.gap = Gap::None;
-        } else if (item.kind == ItemKind::Heading) {
+        } else if (item.kind == ItemKind::Heading || item.kind == ItemKind::Rule ||
+                   items.back().kind == ItemKind::Rule) {
+            // Headings and thematic breaks keep a wider space (1.5 em) around them.
             item.gap = Gap::Heading;
         } else if (tight_list && previous_in_list && lists > 0) {
             item.gap = Gap::Small;
