@@ -55,10 +55,11 @@ Result render_quadrant(const DiagramContext& context) {
     const std::array<Rgba, 4> fills = {q1, themed(config, "quadrant2Fill", shifted(q1, 5)),
                                        themed(config, "quadrant3Fill", shifted(q1, 10)),
                                        themed(config, "quadrant4Fill", shifted(q1, 15))};
-    // Text and points in the primary colour's inverse, borders a muted shade of it.
+    // Text and points in the primary colour's inverse; borders a muted shade of the primary
+    // colour, or the dark theme's light border colour.
     const Rgba text = themed(config, "primaryTextColor", invert(palette.primary));
     const Rgba point_fill = themed(config, "quadrantPointFill", text);
-    const Rgba edge = border_for(palette.primary, palette.dark);
+    const Rgba edge = palette.dark ? palette.primary_border : border_for(palette.primary, false);
     const Rgba border = themed(config, "quadrantExternalBorderStrokeFill", edge);
     const Rgba inner = themed(config, "quadrantInternalBorderStrokeFill", edge);
 
