@@ -141,10 +141,9 @@ std::string write_sequence_svg(const SequenceDiagram& diagram, const SequenceLay
                                {r.x + kLabelBoxWidth * 0.84, r.y + kLabelBoxHeight},
                                {r.x, r.y + kLabelBoxHeight}};
         svg.polygon(tag, Paint{palette.label_box_fill, palette.label_box_border, 1, {}});
-        FontStyle tag_font = label_font;
-        tag_font.size_px = palette.font_size * 0.875;
-        svg.text(block_name(frame.kind), {r.x + kLabelBoxWidth / 2, r.y + 14.5}, TextAnchor::Middle,
-                 tag_font, palette.label_text);
+        // The kind at the text size, its middle 13 px below the frame's top.
+        svg.text(block_name(frame.kind), {r.x + kLabelBoxWidth / 2, r.y + 18.5}, TextAnchor::Middle,
+                 label_font, palette.label_text);
         if (!frame.title.empty())
             svg.label(frame.title,
                       {r.center().x + kLabelBoxWidth / 4,
