@@ -108,6 +108,29 @@ TEST_P(FlowchartCorpus, ArrowheadsTouchTheirTargets) {
     }
 }
 
+// A label belongs on its edge: the drawn curve passes through the label's background.
+TEST_P(FlowchartCorpus, EdgeLabelsSitOnTheirCurve) {
+    auto laid = flowchart_of(testing::read_file(GetParam()));
+    ASSERT_TRUE(laid);
+    for (const PlacedEdge& edge : laid->layout.edges) {
+        if (!edge.label_box)
+            continue;
+        const auto& p = edge.path.points;
+        bool crosses = false;
+        for (std::size_t k = 0; k + 3 < p.size() && !crosses; k += 3)
+            for (double t = 0; t <= 1 && !crosses; t += 1.0 / 32) {
+                double u = 1 - t;
+                Point at{u * u * u * p[k].x + 3 * u * u * t * p[k + 1].x +
+                             3 * u * t * t * p[k + 2].x + t * t * t * p[k + 3].x,
+                         u * u * u * p[k].y + 3 * u * u * t * p[k + 1].y +
+                             3 * u * t * t * p[k + 2].y + t * t * t * p[k + 3].y};
+                crosses = edge.label_box->contains(at);
+            }
+        const FlowEdge& source = laid->chart.edges[edge.edge];
+        EXPECT_TRUE(crosses) << source.from << "->" << source.to << " passes by its label";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, FlowchartCorpus, ::testing::ValuesIn(testing::corpus("flowchart")),
                          [](const auto& info) {
                              std::string name = info.param.stem().string();
