@@ -84,6 +84,7 @@ private slots:
     void inline_plugin_handles_or_declines();
     void registry_is_copied_before_a_change();
     void wide_code_scrolls_sideways_on_its_own();
+    void wide_table_has_one_sideways_bar_under_its_last_row();
     void pathological_documents_paint();
 };
 
@@ -465,6 +466,39 @@ void ViewInterfaces::wide_code_scrolls_sideways_on_its_own() {
     view->grab();
     const double dragged_x = view->range_rect(end)->left();
     QVERIFY2(dragged_x > 0 && dragged_x < 600, qPrintable(QString::number(dragged_x)));
+}
+
+void ViewInterfaces::wide_table_has_one_sideways_bar_under_its_last_row() {
+    std::string head = "|", rule = "|", first = "|", last = "|";
+    for (int i = 0; i < 30; ++i) {
+        head += " heading " + std::to_string(i) + " |";
+        rule += "---|";
+        first += " first " + std::to_string(i) + " |";
+        last += " last " + std::to_string(i) + " |";
+    }
+    auto view = painted_view(head + "\n" + rule + "\n" + first + "\n" + last + "\n",
+                             reader_config(), QSize(600, 400));
+    const ShownRange first_cell = find_shown(*view, "first 0");
+    const ShownRange last_cell = find_shown(*view, "last 0");
+    const double first_x = view->range_rect(first_cell)->left();
+
+    // A drag along the bottom of an upper row selects text; the table stays where it is.
+    const auto upper = view->range_rect(first_cell);
+    const int upper_bottom = int(upper->bottom() + 3);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(60, upper_bottom));
+    QTest::mouseMove(view.get(), QPoint(400, upper_bottom));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(400, upper_bottom));
+    view->grab();
+    QVERIFY(view->selection().has_value());
+    QCOMPARE(view->range_rect(first_cell)->left(), first_x);
+
+    // The bar under the last row drags the whole table sideways.
+    const int bar_y = int(view->range_rect(last_cell)->bottom() + 3);
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(60, bar_y));
+    QTest::mouseMove(view.get(), QPoint(400, bar_y));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(400, bar_y));
+    view->grab();
+    QVERIFY(view->range_rect(first_cell)->left() < first_x - 100);
 }
 
 void ViewInterfaces::pathological_documents_paint() {
