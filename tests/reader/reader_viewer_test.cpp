@@ -4,6 +4,7 @@
 
 #include "reader/viewer_overlay.h"
 
+#include <QLineEdit>
 #include <QWheelEvent>
 
 using namespace orvane;
@@ -52,7 +53,9 @@ private slots:
         QCoreApplication::sendEvent(overlay, &move);
         QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(340, 275));
         harness.frames();
-        QCOMPARE(reader.viewer->offset, (ViewerPoint{start.x + 40, start.y - 25}));
+        // The offset at the drag's start plus the pointer, less the pointer at the start.
+        QCOMPARE(reader.viewer->offset,
+                 (ViewerPoint{(start.x + 340.0f) - 300.0f, (start.y + 275.0f) - 300.0f}));
         QVERIFY(!reader.viewer->drag);
 
         // The wheel zooms the diagram and never scrolls the document beneath.
@@ -105,6 +108,44 @@ private slots:
         reader.close_viewer();
         reader.close_viewer();
         QVERIFY(!reader.viewer);
+    }
+
+    void toolbarBandTakesNoCanvasInput() {
+        QTemporaryDir dir;
+        auto path = write_file(dir, "diagram.md", kDocument);
+        ReaderHarness harness({path.string()});
+        Reader& reader = harness.reader();
+        // Of two requests before a frame only the later one opens.
+        reader.set_pending_diagram("flowchart LR\n    A --> B\n");
+        reader.set_pending_diagram("flowchart LR\n    C --> D\n");
+        harness.frames();
+        QCOMPARE(reader.viewer->source, std::string("flowchart LR\n    C --> D\n"));
+        auto* overlay = harness.widgets().viewer_overlay;
+        QWidget* band = overlay->toolbar_row();
+        // Left of the toolbar, inside the band that spans the whole width.
+        QPoint at(band->x() + 10, band->y() + band->height() / 2);
+        float zoom = reader.viewer->zoom;
+        ViewerPoint offset = reader.viewer->offset;
+        QWheelEvent wheel(band->mapFrom(overlay, QPointF(at)), overlay->mapToGlobal(QPointF(at)),
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(band, &wheel);
+        QTest::mousePress(band, Qt::LeftButton, {}, band->mapFrom(overlay, at));
+        harness.frames();
+        QCOMPARE(reader.viewer->zoom, zoom);
+        QCOMPARE(reader.viewer->offset, offset);
+        QVERIFY(!reader.viewer->drag);
+        QTest::mouseRelease(band, Qt::LeftButton, {}, band->mapFrom(overlay, at));
+
+        // Escape while another element has the focus does not reach the viewer.
+        reader.show_search();
+        harness.frames();
+        QTest::keyClick(reader.search_input->line_edit(), Qt::Key_Escape);
+        QVERIFY(reader.viewer);
+        harness.widgets().viewer_overlay->findChild<ui::Button*>("mermaid-close")->click();
+        harness.frames();
+        QVERIFY(!reader.viewer);
+        QCOMPARE(QApplication::focusWidget(), harness.widgets().root);
     }
 };
 
