@@ -176,6 +176,8 @@ void Reader::render() {
             config.text_size_rem = zoom;
             config.padding_rem = {1.5f, 2.0f, 3.0f, 2.0f};
             config.selectable = true;
+            config.language = language == UiLanguage::Chinese ? mdview::ViewLanguage::Chinese
+                                                              : mdview::ViewLanguage::English;
             view->configure(std::move(config));
         }
         w.document_pages->setCurrentWidget(w.document_column);
