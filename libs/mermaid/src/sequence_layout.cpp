@@ -16,6 +16,7 @@ constexpr double kActorHeight = 65;
 constexpr double kActorMargin = 50;
 constexpr double kActorHeadOverhang = 5;    // a stick figure's head above the box top
 constexpr double kActorFigureHeight = 67.5; // from the box top to the centre of the name
+constexpr double kActorLifelineStart = 80;  // from the box top, under a stick figure's name
 constexpr double kBoxMargin = 10;
 constexpr double kNoteMargin = 10;
 constexpr double kNoteWidth = 150;
@@ -138,7 +139,9 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
     for (std::size_t i = 0; i < n; ++i) {
         PlacedActor& actor = out.actors[i];
         actor.top = {centers[i] - widths[i] / 2, top, widths[i], kActorHeight};
-        actor.lifeline_top = top + kActorHeight;
+        // A stick figure's lifeline starts under its name.
+        bool figure = diagram.participants[i].kind == ParticipantKind::Actor;
+        actor.lifeline_top = top + (figure ? kActorLifelineStart : kActorHeight);
     }
     double cursor = top + kActorHeight;
     std::vector<std::vector<std::size_t>> active(n); // open activation indices per actor
