@@ -8,6 +8,11 @@ endif()
 
 function(velloq_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    # GCC 12 takes "literal" + std::string at -O2 for an overlapping memcpy (a false positive of
+    # its -Wrestrict, fixed in GCC 13), so the Release build would warn on correct code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # Adds each listed folder that has a CMakeLists.txt, so areas can grow independently.
