@@ -8,12 +8,12 @@
 #include "reader/reader_window.h"
 
 #include <ui/button.h>
+#include <ui/code_editor.h>
 #include <ui/elided_label.h>
 #include <ui/link_label.h>
 #include <ui/list_item.h>
 #include <ui/scheduler.h>
 #include <ui/search_input.h>
-#include <ui/code_editor.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -26,8 +26,7 @@ namespace orvane::reader::testing {
 
 class ReaderHarness {
 public:
-    explicit ReaderHarness(std::vector<std::string> arguments = {})
-    {
+    explicit ReaderHarness(std::vector<std::string> arguments = {}) {
         // No system dialog in tests: it answers like a cancel unless a test says otherwise.
         set_show_open_file_dialog([](const platform::OpenFileDialogTexts&) {
             return std::optional<std::filesystem::path>();
@@ -45,8 +44,7 @@ public:
     ReaderWidgets& widgets() const { return reader().widgets(); }
 
     // Lets queued work run and renders until nothing more is asked for.
-    void frames(int count = 2) const
-    {
+    void frames(int count = 2) const {
         for (int i = 0; i < count; ++i) {
             QCoreApplication::processEvents();
             ui::scheduler().run_frame();
@@ -57,15 +55,14 @@ public:
     std::unique_ptr<ReaderWindow> window;
 };
 
-inline std::filesystem::path write_file(const QTemporaryDir& dir, const char* name, std::string_view bytes)
-{
+inline std::filesystem::path write_file(const QTemporaryDir& dir, const char* name,
+                                        std::string_view bytes) {
     std::filesystem::path path = dir.filePath(QString::fromUtf8(name)).toStdString();
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     return path;
 }
 
-inline std::string read_file(const std::filesystem::path& path)
-{
+inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }

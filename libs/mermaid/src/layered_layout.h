@@ -58,8 +58,8 @@ struct LabelledEdge {
     std::size_t first_edge = 0;
     std::optional<std::size_t> label_node;
 };
-LabelledEdge add_labelled_edge(LayeredGraph& graph, std::size_t from, std::size_t to,
-                               Size label, int cluster = -1);
+LabelledEdge add_labelled_edge(LayeredGraph& graph, std::size_t from, std::size_t to, Size label,
+                               int cluster = -1);
 // The laid-out route of such an edge, through its label node when it has one.
 CubicPath labelled_edge_path(const LayeredResult& result, const LabelledEdge& edge);
 

@@ -106,7 +106,8 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
     if (keyword == "requirementDiagram")
         return render_requirement(context);
     if (keyword.starts_with("C4"))
-        for (const char* c4 : {"C4Context", "C4Container", "C4Component", "C4Dynamic", "C4Deployment"})
+        for (const char* c4 :
+             {"C4Context", "C4Container", "C4Component", "C4Dynamic", "C4Deployment"})
             if (keyword == c4)
                 return render_c4(context);
     if (keyword == "block-beta" || keyword == "block")

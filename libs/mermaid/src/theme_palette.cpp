@@ -34,7 +34,7 @@ void git_colors(Palette& p, const ConfigTree& v, const Rgba& primary, const Rgba
         Rgba fallback;
         if (p.dark) {
             // The dark theme's lanes lighten its secondary colour and its deep slice colours.
-            constexpr unsigned kDarkLanes[] = {0, 0x4d1037, 0x3f5258, 0x4f2f1b,
+            constexpr unsigned kDarkLanes[] = {0,        0x4d1037, 0x3f5258, 0x4f2f1b,
                                                0x6e0a0a, 0x3b0048, 0x995a01, 0x154706};
             Rgba base = i == 0 ? secondary : hex(kDarkLanes[i]);
             fallback = lighten(base, i == 5 || i == 6 ? 10 : 20);
@@ -46,8 +46,8 @@ void git_colors(Palette& p, const ConfigTree& v, const Rgba& primary, const Rgba
         p.git_inverse[i] = variable(v, ("gitInv" + index).c_str(), invert(p.git[i]));
         // Dark lanes take whichever of black and white reads better on them.
         const Rgba& lane = p.git[i];
-        bool light_label = p.dark ? 0.299 * lane.r + 0.587 * lane.g + 0.114 * lane.b < 140
-                                  : i == 0 || i == 3;
+        bool light_label =
+            p.dark ? 0.299 * lane.r + 0.587 * lane.g + 0.114 * lane.b < 140 : i == 0 || i == 3;
         p.git_branch_label[i] = variable(v, ("gitBranchLabel" + index).c_str(),
                                          light_label ? hex(0xffffff) : hex(0x000000));
     }

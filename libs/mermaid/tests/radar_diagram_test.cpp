@@ -44,7 +44,8 @@ TEST(RadarParser, ErrorsWithPositions) {
     const testing::ErrorCase cases[] = {
         {"keyword", "radar-beta\n  axes a, b", "unexpected token 'axes', expected axis", 2, 3},
         {"unknown axis", "radar-beta\naxis a, b\ncurve c{ z: 1 }", "unknown axis 'z'", 3, 10},
-        {"mixed", "radar-beta\naxis a, b\ncurve c{ a: 1, 2 }", "all by axis or all in order", 3, 18},
+        {"mixed", "radar-beta\naxis a, b\ncurve c{ a: 1, 2 }", "all by axis or all in order", 3,
+         18},
         {"brace", "radar-beta\naxis a\ncurve c{1, 2", "expected ',' or '}'", 3, 13},
         {"graticule", "radar-beta\naxis a\ngraticule square", "expected circle or polygon", 3, 11},
         {"ticks", "radar-beta\naxis a\nticks 0", "expected a tick count", 3, 7},

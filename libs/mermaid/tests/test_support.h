@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,7 +64,7 @@ inline std::string compare_layout_dump(const std::filesystem::path& source,
 // Compares a layout dump with the checked-in NAME.layout next to `source`, or rewrites that
 // file when MERMAID_REBASELINE=1 (see ./rebaseline).
 inline ::testing::AssertionResult matches_layout_file(const std::filesystem::path& source,
-                                                       const std::string& actual) {
+                                                      const std::string& actual) {
     std::filesystem::path expected = source;
     expected.replace_extension(".layout");
     if (const char* rebaseline = std::getenv("MERMAID_REBASELINE");

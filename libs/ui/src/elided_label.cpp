@@ -49,13 +49,15 @@ QSize ElidedLabel::sizeHint() const {
 
 QSize ElidedLabel::minimumSizeHint() const {
     QMargins margins = contentsMargins();
-    return {margins.left() + margins.right(), fontMetrics().height() + margins.top() + margins.bottom()};
+    return {margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setPen(color_ ? theme().color(*color_) : palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), static_cast<int>(alignment_ | Qt::TextSingleLine), shown_text());
+    painter.drawText(contentsRect(), static_cast<int>(alignment_ | Qt::TextSingleLine),
+                     shown_text());
 }
 
 } // namespace ui
