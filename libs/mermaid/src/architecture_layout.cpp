@@ -1,4 +1,5 @@
 #include "architecture_model.h"
+#include "layout_support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,17 +50,6 @@ Point side_point(const Rect& r, ArchSide side) {
         return {r.center().x, r.bottom()};
     }
     return r.center();
-}
-
-void include(Rect& bounds, bool& empty, const Rect& r) {
-    if (empty) {
-        bounds = r;
-        empty = false;
-        return;
-    }
-    double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
-    double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
-    bounds = {x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace

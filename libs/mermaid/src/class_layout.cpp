@@ -1,4 +1,5 @@
 #include "class_layout.h"
+#include "layout_support.h"
 
 #include "edge_geometry.h"
 #include "layered_layout.h"
@@ -21,31 +22,6 @@ constexpr double kEdgeLabelPadding = 2;
 constexpr double kClusterTitleGap = 8;
 constexpr double kCardinalityAlong = 18;
 constexpr double kCardinalityAside = 10;
-
-LayeredGraph::Direction to_layered(FlowDirection direction) {
-    switch (direction) {
-    case FlowDirection::TopDown:
-        return LayeredGraph::Direction::TopDown;
-    case FlowDirection::BottomUp:
-        return LayeredGraph::Direction::BottomUp;
-    case FlowDirection::LeftRight:
-        return LayeredGraph::Direction::LeftRight;
-    case FlowDirection::RightLeft:
-        return LayeredGraph::Direction::RightLeft;
-    }
-    return LayeredGraph::Direction::TopDown;
-}
-
-void include(Rect& bounds, bool& empty, const Rect& r) {
-    if (empty) {
-        bounds = r;
-        empty = false;
-        return;
-    }
-    double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
-    double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
-    bounds = {x0, y0, x1 - x0, y1 - y0};
-}
 
 // The box of a class at the origin: its lines relative to the top-left corner.
 PlacedClass measure_class(const ClassBox& box, const FontStyle& font) {

@@ -1,4 +1,5 @@
 #include "flowchart_layout.h"
+#include "layout_support.h"
 
 #include "edge_geometry.h"
 #include "layered_layout.h"
@@ -159,34 +160,9 @@ Point flowchart_label_center(NodeShape shape, const Rect& r) {
 
 namespace {
 
-LayeredGraph::Direction to_layered(FlowDirection direction) {
-    switch (direction) {
-    case FlowDirection::TopDown:
-        return LayeredGraph::Direction::TopDown;
-    case FlowDirection::BottomUp:
-        return LayeredGraph::Direction::BottomUp;
-    case FlowDirection::LeftRight:
-        return LayeredGraph::Direction::LeftRight;
-    case FlowDirection::RightLeft:
-        return LayeredGraph::Direction::RightLeft;
-    }
-    return LayeredGraph::Direction::TopDown;
-}
-
 // SVG labels wrap at Mermaid's 200 px, plain ones as well as Markdown strings.
 LabelBlock measure(const LabelSource& source, const FontStyle& font) {
     return layout_label(source.text, source.syntax, font, kWrapWidth);
-}
-
-void include(Rect& bounds, bool& empty, const Rect& r) {
-    if (empty) {
-        bounds = r;
-        empty = false;
-        return;
-    }
-    double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
-    double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
-    bounds = {x0, y0, x1 - x0, y1 - y0};
 }
 
 double end_cut(EdgeEnd end) {

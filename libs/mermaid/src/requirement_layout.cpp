@@ -1,3 +1,4 @@
+#include "layout_support.h"
 #include "requirement_model.h"
 
 #include "edge_geometry.h"
@@ -16,20 +17,6 @@ constexpr double kDividerGap = 8;
 constexpr double kFieldWrap = 320;
 constexpr double kLabelPadding = 2;
 constexpr double kArrowLength = 10;
-
-LayeredGraph::Direction to_layered(FlowDirection direction) {
-    switch (direction) {
-    case FlowDirection::TopDown:
-        return LayeredGraph::Direction::TopDown;
-    case FlowDirection::BottomUp:
-        return LayeredGraph::Direction::BottomUp;
-    case FlowDirection::LeftRight:
-        return LayeredGraph::Direction::LeftRight;
-    case FlowDirection::RightLeft:
-        return LayeredGraph::Direction::RightLeft;
-    }
-    return LayeredGraph::Direction::TopDown;
-}
 
 std::vector<std::string> field_lines(const RequirementNode& node) {
     std::vector<std::string> lines;
@@ -62,17 +49,6 @@ LabelBlock literal_label(std::string text, const FontStyle& style) {
     block.height = font_height(style);
     block.lines.push_back(std::move(line));
     return block;
-}
-
-void include(Rect& bounds, bool& empty, const Rect& r) {
-    if (empty) {
-        bounds = r;
-        empty = false;
-        return;
-    }
-    double x0 = std::min(bounds.x, r.x), y0 = std::min(bounds.y, r.y);
-    double x1 = std::max(bounds.right(), r.right()), y1 = std::max(bounds.bottom(), r.bottom());
-    bounds = {x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace
