@@ -207,10 +207,12 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
             }
             if (placed.self) {
                 placed.end = {placed.start.x, line_y + kSelfLoopHeight};
-                placed.text_center = {centers[m.from], cursor + text_h / 2};
-                touch(centers[m.from] - texts[e].width / 2,
+                // The label is centred over the loop's start: on the lifeline, or on the
+                // edge of the activation the loop leaves from.
+                placed.text_center = {placed.start.x, cursor + text_h / 2};
+                touch(placed.start.x - texts[e].width / 2,
                       std::max(centers[m.from] + kSelfLoopWidth,
-                               centers[m.from] + texts[e].width / 2));
+                               placed.start.x + texts[e].width / 2));
                 cursor = line_y + kSelfLoopHeight + kAfterSelfLoop;
             } else {
                 placed.text_center = {(centers[m.from] + centers[m.to]) / 2, cursor + text_h / 2};
