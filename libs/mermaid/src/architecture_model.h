@@ -76,7 +76,7 @@ std::string dump_architecture_layout(const ArchDiagram& diagram, const ArchLayou
 
 struct Palette;
 std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout& layout,
-                                   const Palette& palette, const LayoutOptions& options,
+                                   const Palette& palette, double padding,
                                    const std::optional<std::string>& title);
 
 } // namespace mermaid

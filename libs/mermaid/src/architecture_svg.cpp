@@ -14,8 +14,8 @@ namespace {
 constexpr double kTitleFontSize = 18;
 constexpr double kTitleGap = 10;
 constexpr double kEdgeWidth = 3;
-constexpr double kArrowLength = 10;
-constexpr double kArrowHalfWidth = 6;
+constexpr double kArrowLength = 13.333;
+constexpr double kArrowHalfWidth = 6.667;
 const Rgba kIconBackground{8, 126, 191, 1}; // #087ebf
 const Rgba kIconInk{255, 255, 255, 1};
 
@@ -26,11 +26,14 @@ void draw_icon(SvgWriter& svg, const std::string& name, const Rect& r) {
     auto at = [&](double x, double y) { return Point{r.x + x * s, r.y + y * s}; };
     const Paint ink{std::nullopt, kIconInk, 2 * s, {}};
     if (name == "server") {
+        // Three rack units, each with its lights and a drive slot.
         for (int k = 0; k < 3; ++k) {
-            double y = 17 + k * 16;
-            svg.rect({r.x + 17 * s, r.y + y * s, 46 * s, 13 * s}, ink, 2 * s);
-            svg.circle(at(25, y + 6.5), 2 * s, Paint{kIconInk, std::nullopt, 0, {}});
-            svg.line(at(40, y + 6.5), at(56, y + 6.5), ink);
+            double y = 20 + k * 14;
+            svg.rect({r.x + 17 * s, r.y + y * s, 46 * s, 14 * s}, ink, 2 * s);
+            for (int light = 0; light < 3; ++light)
+                svg.circle(at(23 + light * 5, y + 7), 1.2 * s,
+                           Paint{kIconInk, std::nullopt, 0, {}});
+            svg.line(at(45, y + 7), at(57, y + 7), ink);
         }
     } else if (name == "database") {
         const double rx = 22 * s, ry = 7 * s;
@@ -47,10 +50,14 @@ void draw_icon(SvgWriter& svg, const std::string& name, const Rect& r) {
             .line_to(at(62, 20));
         svg.path(sides.str(), ink);
     } else if (name == "disk") {
-        svg.rect({r.x + 16 * s, r.y + 14 * s, 48 * s, 52 * s}, ink, 4 * s);
-        svg.circle(at(40, 36), 13 * s, ink);
-        svg.circle(at(40, 36), 3 * s, Paint{kIconInk, std::nullopt, 0, {}});
-        svg.line(at(40, 36), at(52, 56), ink);
+        // A drive seen from above: the platter, its hub, the arm and the four screws.
+        const Paint fill{kIconInk, std::nullopt, 0, {}};
+        svg.rect({r.x + 20 * s, r.y + 15 * s, 40 * s, 50 * s}, ink, 1 * s);
+        svg.circle(at(40, 35), 13 * s, ink);
+        svg.circle(at(40, 35), 4 * s, fill);
+        svg.polygon({at(39, 39), at(43, 41), at(36, 54), at(33, 52)}, fill);
+        for (auto [x, y] : {std::pair{23.5, 18.5}, {56.5, 18.5}, {23.5, 61.5}, {56.5, 61.5}})
+            svg.circle(at(x, y), 1.2 * s, fill);
     } else if (name == "cloud") {
         PathData cloud;
         cloud.move_to(at(22, 56))
@@ -68,7 +75,7 @@ void draw_icon(SvgWriter& svg, const std::string& name, const Rect& r) {
         svg.line(at(20, 52), at(60, 52), ink);
     } else {
         // Icons from outside packs are not bundled; a question mark stands in for them.
-        svg.text("?", at(40, 54), TextAnchor::Middle, FontStyle{40 * s, true, false}, kIconInk);
+        svg.text("?", at(40, 60), TextAnchor::Middle, FontStyle{60 * s, false, false}, kIconInk);
     }
 }
 
@@ -80,7 +87,7 @@ void arrowhead(SvgWriter& svg, Point tip, Point from, const Rgba& color) {
 } // namespace
 
 std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout& layout,
-                                   const Palette& palette, const LayoutOptions& options,
+                                   const Palette& palette, double padding,
                                    const std::optional<std::string>& title) {
     Rect content = layout.bounds;
     LabelBlock title_block;
@@ -92,7 +99,7 @@ std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout&
         content.height += extra;
         content.width = std::max(content.width, title_block.width);
     }
-    const double pad = options.diagram_padding;
+    const double pad = padding;
     SvgWriter svg(
         {content.x - pad, content.y - pad, content.width + 2 * pad, content.height + 2 * pad},
         palette.font_family);
@@ -101,11 +108,14 @@ std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout&
                   {layout.bounds.center().x, layout.bounds.y - kTitleGap - title_block.height / 2},
                   palette.title);
 
+    // Group frames take the theme's primary border, a pale blue in the light look.
+    const Rgba frame_color =
+        palette.dark ? palette.primary_border : border_for(palette.primary, false);
     svg.begin_group("groups");
     for (const PlacedArchNode& group : layout.groups) {
         const ArchNode& node = diagram.nodes[group.node];
-        svg.rect(group.box, Paint{std::nullopt, palette.node_border, 2, "8"});
-        Rect icon{group.box.x + 2, group.box.y + 2, kArchGroupIconSize, kArchGroupIconSize};
+        svg.rect(group.box, Paint{std::nullopt, frame_color, 2, "8"});
+        Rect icon{group.box.x + 1, group.box.y + 1, kArchGroupIconSize, kArchGroupIconSize};
         if (!node.icon.empty())
             draw_icon(svg, node.icon, icon);
         svg.label(group.title, group.title_center, palette.text);
@@ -137,13 +147,8 @@ std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout&
         if (edge.arrow_to)
             arrowhead(svg, placed.points.back(), placed.points[placed.points.size() - 2],
                       palette.line);
-        if (!placed.label.empty()) {
-            Rect box{placed.label_center.x - placed.label.width / 2 - 2,
-                     placed.label_center.y - placed.label.height / 2 - 2, placed.label.width + 4,
-                     placed.label.height + 4};
-            svg.rect(box, Paint{palette.background, std::nullopt, 0, {}});
+        if (!placed.label.empty())
             svg.label(placed.label, placed.label_center, palette.text);
-        }
     }
     svg.end_group();
 
@@ -169,8 +174,12 @@ Result render_architecture(const DiagramContext& context) {
     if (!any)
         return Error{"The architecture diagram has no services or junctions",
                      context.preamble.keyword_line, 1};
+    // Mermaid leaves a wide margin round these diagrams; its configuration can narrow it.
+    double padding = 40;
+    if (auto p = context.preamble.config.number("architecture.padding"); p && *p >= 0 && *p <= 200)
+        padding = *p;
     return write_architecture_svg(diagram, layout_architecture(diagram, context.palette.font_size),
-                                  context.palette, context.layout, context.preamble.title);
+                                  context.palette, padding, context.preamble.title);
 }
 
 } // namespace mermaid

@@ -8,8 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 namespace mermaid {
 namespace {
+
+void include_rect(Rect& r, const Rect& o) {
+    double x0 = std::min(r.x, o.x), y0 = std::min(r.y, o.y);
+    r = {x0, y0, std::max(r.right(), o.right()) - x0, std::max(r.bottom(), o.bottom()) - y0};
+}
 
 std::variant<ArchDiagram, ParseError> parse(const std::string& text) {
     Preamble p = read_preamble(text);
@@ -120,6 +128,177 @@ TEST(ArchitectureLayout, SidesPlaceTheOtherEnd) {
     }
 }
 
+// Everything that must hold between the boxes of a laid-out diagram, as a list of faults:
+// a group frame holds the icons and titles of its members and the frames of its inner groups
+// with room to spare; it meets no other group's frame, nor any service outside it; no two
+// services touch; every edge is a run of straight pieces leaving and entering at its sides.
+std::string layout_faults(const ArchDiagram& d, const ArchLayout& laid) {
+    std::string faults;
+    auto fault = [&](const std::string& what) { faults += what + "\n"; };
+    auto id = [&](std::size_t node) { return d.nodes[node].id; };
+    auto inside = [&](std::size_t node, std::size_t group) {
+        for (int g = d.nodes[node].group; g >= 0; g = d.nodes[std::size_t(g)].group)
+            if (std::size_t(g) == group)
+                return true;
+        return false;
+    };
+    auto holds = [](const Rect& outer, const Rect& inner) {
+        return outer.x < inner.x && outer.y < inner.y && inner.right() < outer.right() &&
+               inner.bottom() < outer.bottom();
+    };
+    std::map<std::size_t, Rect> frames;
+    for (const PlacedArchNode& g : laid.groups)
+        frames[g.node] = g.box;
+    std::vector<std::pair<std::size_t, Rect>> services; // icon and title together
+    for (const PlacedArchNode& s : laid.nodes) {
+        Rect r = s.box;
+        if (!s.title.empty())
+            include_rect(r, {s.title_center.x - s.title.width / 2,
+                             s.title_center.y - s.title.height / 2, s.title.width, s.title.height});
+        services.push_back({s.node, r});
+    }
+    for (const auto& [g, frame] : frames) {
+        for (const auto& [h, other] : frames) {
+            if (g >= h)
+                continue;
+            if (inside(h, g)   ? !holds(frame, other)
+                : inside(g, h) ? !holds(other, frame)
+                               : frame.intersects(other))
+                fault("groups " + id(g) + " and " + id(h) + " overlap");
+        }
+        for (const auto& [s, box] : services)
+            if (inside(s, g) ? !holds(frame, box) : frame.intersects(box))
+                fault("group " + id(g) + " and " + id(s) + " overlap");
+    }
+    for (std::size_t i = 0; i < services.size(); ++i)
+        for (std::size_t j = i + 1; j < services.size(); ++j)
+            if (services[i].second.intersects(services[j].second))
+                fault(id(services[i].first) + " and " + id(services[j].first) + " overlap");
+    for (const PlacedArchEdge& placed : laid.edges) {
+        const ArchEdge& e = d.edges[placed.edge];
+        const std::string name = id(e.from) + "-" + id(e.to);
+        const auto& points = placed.points;
+        if (points.size() < 2) {
+            fault("edge " + name + " is not drawn");
+            continue;
+        }
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (points[i].x != points[i - 1].x && points[i].y != points[i - 1].y)
+                fault("edge " + name + " runs aslant");
+        auto on_side = [&](Point p, std::size_t node, ArchSide side, bool group) {
+            const PlacedArchNode* own = nullptr;
+            for (const PlacedArchNode& s : laid.nodes)
+                if (s.node == node)
+                    own = &s;
+            Rect r = own->box;
+            if (group && d.nodes[node].group >= 0)
+                r = frames[std::size_t(d.nodes[node].group)];
+            auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+            switch (side) {
+            case ArchSide::Left:
+                return near(p.x, r.x) && p.y >= r.y && p.y <= r.bottom();
+            case ArchSide::Right:
+                return near(p.x, r.right()) && p.y >= r.y && p.y <= r.bottom();
+            case ArchSide::Top:
+                return near(p.y, r.y) && p.x >= r.x && p.x <= r.right();
+            case ArchSide::Bottom:
+                return near(p.y, r.bottom()) && p.x >= r.x && p.x <= r.right();
+            }
+            return false;
+        };
+        if (!on_side(points.front(), e.from, e.from_side, e.from_group) ||
+            !on_side(points.back(), e.to, e.to_side, e.to_group))
+            fault("edge " + name + " does not end at its sides");
+    }
+    return faults;
+}
+
+ArchDiagram parsed(const std::string& text) {
+    auto result = parse(text);
+    if (auto* error = std::get_if<ParseError>(&result))
+        ADD_FAILURE() << text << error->what;
+    return std::get<ArchDiagram>(result);
+}
+
+TEST(ArchitectureLayout, GroupsNeverOverlapAndEdgesReachTheirSides) {
+    const char* cases[] = {
+        // Two groups whose services are joined side by side, and one below.
+        "architecture-beta\ngroup l(cloud)[Left]\ngroup r(server)[Right]\ngroup b[Below]\n"
+        "service a(server)[A] in l\nservice c(disk)[C] in l\nservice x(database)[X] in r\n"
+        "service y(internet)[Y] in b\na:R -- L:x\na:B -- T:c\nx:B -- T:y\n",
+        // Nested groups, an edge out of the inner group's frame and a service outside.
+        "architecture-beta\ngroup cloud(cloud)[Cloud]\ngroup vpc(server)[VPC] in cloud\n"
+        "service web(internet)[Web] in vpc\nservice app(server)[App] in vpc\n"
+        "service db(database)[DB] in cloud\nservice user(internet)[User]\n"
+        "user:R --> L:web\nweb:R --> L:app\napp{group}:B --> T:db\n",
+        // Group to group on both ends, in all four directions.
+        "architecture-beta\ngroup g1[One]\ngroup g2[Two]\ngroup g3[Three]\ngroup g4[Four]\n"
+        "group g5[Five]\nservice a in g1\nservice b in g2\nservice c in g3\n"
+        "service d in g4\nservice e in g5\n"
+        "a{group}:R --> L:b{group}\na{group}:B <-- T:c{group}\n"
+        "a{group}:L <--> R:d{group}\na{group}:T -- B:e{group}\n",
+        // A wide group in one row and services above and beside it that share its columns.
+        "architecture-beta\ngroup api(cloud)[API]\nservice s1(server)[S1] in api\n"
+        "service s2(server)[S2] in api\nservice s3(server)[S3] in api\n"
+        "service top(internet)[Top]\nservice side(disk)[Side]\njunction j\n"
+        "s1:R -- L:s2\ns2:R -- L:s3\ns1:T -- B:j\nj:R -- L:top\ns3:R -- L:side\n",
+        // Sides that ask for the same place twice, and ends that face away from each other.
+        "architecture-beta\ngroup g[G]\nservice a in g\nservice b in g\nservice c\n"
+        "service d\na:R -- L:b\na:R -- L:c\nd:L -- L:a\nc:T -- T:b\nb:B -- R:d\n",
+        // Deep nesting with a junction inside, long titles, and an empty group.
+        "architecture-beta\ngroup o[Outer group with a long title]\ngroup m[Middle] in o\n"
+        "group i(disk)[Inner] in m\ngroup lone[Empty]\n"
+        "service deep(server)[A service with a title long enough to wrap] in i\n"
+        "junction j in m\nservice mid(database)[Mid] in o\nservice out(cloud)[Out]\n"
+        "deep:R -- L:j\nj:B -- T:mid\nmid:R --> L:out\nout:T -- B:deep\n",
+        // Groups joined only through their members' edges, in a ring.
+        "architecture-beta\ngroup p[P]\ngroup q[Q]\ngroup r[R]\ngroup s[S]\n"
+        "service p1 in p\nservice p2 in p\nservice q1 in q\nservice r1 in r\n"
+        "service s1 in s\np1:R -- L:q1\nq1:B -- T:r1\nr1:L -- R:s1\ns1:T -- B:p2\n"
+        "p1:B -- T:p2\n",
+    };
+    for (const char* text : cases) {
+        ArchDiagram d = parsed(text);
+        EXPECT_EQ(layout_faults(d, layout_architecture(d, 16)), "") << text;
+    }
+}
+
+TEST(ArchitectureLayout, EdgesBetweenMembersPlaceTheirGroups) {
+    // a:R -- L:b with a and b in different groups puts b's group right of a's.
+    struct Case {
+        const char* edge;
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {"a:R -- L:b", 1, 0},
+        {"a:B -- T:b", 0, 1},
+        {"a{group}:L --> R:b{group}", -1, 0},
+        {"a{group}:T <-- B:b", 0, -1},
+    };
+    for (const Case& c : cases) {
+        ArchDiagram d = parsed(std::string("architecture-beta\ngroup g(cloud)[G]\n"
+                                           "group h(server)[H]\nservice a in g\n"
+                                           "service b in h\n") +
+                               c.edge);
+        ArchLayout laid = layout_architecture(d, 16);
+        ASSERT_EQ(laid.groups.size(), 2u);
+        const Rect &g = laid.groups[0].box, &h = laid.groups[1].box;
+        EXPECT_EQ(c.dx > 0   ? h.x > g.right()
+                  : c.dx < 0 ? h.right() < g.x
+                             : !(h.x > g.right()),
+                  true)
+            << c.edge;
+        EXPECT_EQ(c.dy > 0   ? h.y > g.bottom()
+                  : c.dy < 0 ? h.bottom() < g.y
+                             : !(h.y > g.bottom()),
+                  true)
+            << c.edge;
+        EXPECT_EQ(layout_faults(d, laid), "") << c.edge;
+        // Members in line with each other get a straight edge.
+        EXPECT_EQ(laid.edges[0].points.size(), 2u) << c.edge;
+    }
+}
+
 class ArchitectureCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(ArchitectureCorpus, LayoutMatchesTheCheckedInDump) {
@@ -130,25 +309,9 @@ TEST_P(ArchitectureCorpus, LayoutMatchesTheCheckedInDump) {
         GetParam(), dump_architecture_layout(d, layout_architecture(d, 16))));
 }
 
-TEST_P(ArchitectureCorpus, GroupsEncloseTheirServicesAndServicesDoNotOverlap) {
-    auto parsed = parse(testing::read_file(GetParam()));
-    const auto& d = std::get<ArchDiagram>(parsed);
-    ArchLayout laid = layout_architecture(d, 16);
-    std::map<std::size_t, Rect> frames;
-    for (const PlacedArchNode& g : laid.groups)
-        frames[g.node] = g.box;
-    for (const PlacedArchNode& s : laid.nodes) {
-        for (int g = d.nodes[s.node].group; g >= 0; g = d.nodes[g].group) {
-            const Rect& f = frames[std::size_t(g)];
-            EXPECT_TRUE(f.contains({s.box.x, s.box.y}) &&
-                        f.contains({s.box.right(), s.box.bottom()}))
-                << d.nodes[s.node].id << " in " << d.nodes[g].id;
-        }
-        for (const PlacedArchNode& t : laid.nodes)
-            if (&s != &t && s.box.width > 0 && t.box.width > 0) {
-                EXPECT_FALSE(s.box.intersects(t.box)) << d.nodes[s.node].id;
-            }
-    }
+TEST_P(ArchitectureCorpus, NothingOverlaps) {
+    ArchDiagram d = parsed(testing::read_file(GetParam()));
+    EXPECT_EQ(layout_faults(d, layout_architecture(d, 16)), "");
 }
 
 TEST_P(ArchitectureCorpus, DrawsInBothThemes) {
