@@ -5,18 +5,23 @@
 #include "layered_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace mermaid {
 
 namespace {
 
-constexpr double kPaddingX = 20;
-constexpr double kPaddingY = 10;
-constexpr double kDividerGap = 8;
-constexpr double kFieldWrap = 320;
-constexpr double kLabelPadding = 2;
-constexpr double kArrowLength = 10;
+// Mermaid's requirement box at a 16 px font: every text line takes a 23 px slot, 20 px between
+// the name and the fields, 10 px of padding at each side.
+constexpr double kSlot = 23.0 / 16;
+constexpr double kNameGap = 20.0 / 16;
+constexpr double kPaddingX = 10.0 / 16;
+constexpr double kFirstBaseline = 24.5 / 16;  // of the stereotype, from the box top
+constexpr double kFieldsBaseline = 90.5 / 16; // of the first field
+constexpr double kEmptyHeight = 60.0 / 16;    // a box with no fields
+constexpr double kFieldsHeight = 80.0 / 16;   // plus one slot per field
+constexpr double kLabelHeight = 21.0 / 16;
 
 std::vector<std::string> field_lines(const RequirementNode& node) {
     std::vector<std::string> lines;
@@ -51,6 +56,19 @@ LabelBlock literal_label(std::string text, const FontStyle& style) {
     return block;
 }
 
+// A point along the path from its start (or end) that differs from that end point, for the
+// direction the markers take.
+Point neighbour(const CubicPath& path, bool at_end) {
+    const std::vector<Point>& pts = path.points;
+    Point end = at_end ? pts.back() : pts.front();
+    for (std::size_t k = 1; k < pts.size(); ++k) {
+        Point p = at_end ? pts[pts.size() - 1 - k] : pts[k];
+        if (std::hypot(p.x - end.x, p.y - end.y) > 0.5)
+            return p;
+    }
+    return {end.x, end.y - 1};
+}
+
 } // namespace
 
 std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDiagram& diagram,
@@ -58,12 +76,15 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
                                                             double font_size) {
     const FontStyle font{font_size, false, false};
     const FontStyle bold{font_size, true, false};
+    const double em = font_size;
     RequirementLayout out;
     LayeredGraph graph;
     graph.direction = to_layered(diagram.direction);
     graph.node_spacing = options.node_spacing;
     graph.rank_spacing = options.rank_spacing / 2; // labelled edges take two ranks
 
+    out.nodes.reserve(diagram.nodes.size());
+    graph.nodes.reserve(diagram.nodes.size() + diagram.links.size());
     for (std::size_t i = 0; i < diagram.nodes.size(); ++i) {
         const RequirementNode& node = diagram.nodes[i];
         PlacedRequirement placed;
@@ -72,29 +93,31 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
             literal_label(std::string("<<") + requirement_kind_title(node.kind) + ">>", font);
         placed.name = layout_label(node.name, LabelSyntax::Plain, bold);
         double width = std::max(placed.stereotype.width, placed.name.width);
-        double fields_height = 0;
-        for (const std::string& line : field_lines(node)) {
-            LabelBlock block = layout_label(line, LabelSyntax::Plain, font, kFieldWrap);
+        for (std::string& line : field_lines(node)) {
+            LabelBlock block = literal_label(std::move(line), font);
             width = std::max(width, block.width);
-            fields_height += block.height;
             placed.fields.push_back(std::move(block));
         }
-        double head = placed.stereotype.height + placed.name.height;
-        double height = kPaddingY + head + kDividerGap +
-                        (placed.fields.empty() ? 0 : fields_height + kDividerGap) + kPaddingY;
-        placed.box = {0, 0, width + 2 * kPaddingX, height};
+        // A name of several lines pushes everything under it down by its extra slots.
+        placed.name_extra = (std::max<std::size_t>(1, placed.name.lines.size()) - 1) * kSlot * em;
+        double height = placed.fields.empty()
+                            ? kEmptyHeight * em
+                            : kFieldsHeight * em + double(placed.fields.size()) * kSlot * em;
+        placed.box = {0, 0, width + 2 * kPaddingX * em, height + placed.name_extra};
         graph.nodes.push_back({placed.box.width, placed.box.height, -1});
         out.nodes.push_back(std::move(placed));
     }
 
     std::vector<LabelledEdge> edges;
+    edges.reserve(diagram.links.size());
+    out.links.reserve(diagram.links.size());
     for (std::size_t i = 0; i < diagram.links.size(); ++i) {
         const RequirementLink& link = diagram.links[i];
         PlacedRequirementLink placed;
         placed.link = i;
         placed.label = literal_label(std::string("<<") + relation_name(link.relation) + ">>", font);
-        placed.label_box.width = placed.label.width + 2 * kLabelPadding;
-        placed.label_box.height = placed.label.height + 2 * kLabelPadding;
+        placed.label_box.width = placed.label.width;
+        placed.label_box.height = kLabelHeight * em;
         edges.push_back(add_labelled_edge(graph, link.from, link.to,
                                           {placed.label_box.width, placed.label_box.height}));
         out.links.push_back(std::move(placed));
@@ -109,9 +132,11 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
         Point c = laid->centers[placed.node];
         placed.box.x = c.x - placed.box.width / 2;
         placed.box.y = c.y - placed.box.height / 2;
-        placed.divider = placed.box.y + kPaddingY + placed.stereotype.height + placed.name.height +
-                         kDividerGap / 2;
-        placed.fields_top = placed.divider + kDividerGap / 2;
+        placed.stereotype_baseline = placed.box.y + kFirstBaseline * em;
+        placed.name_baseline = placed.stereotype_baseline + kSlot * em;
+        placed.divider = placed.box.y + (2 * kSlot + kNameGap) * em + placed.name_extra;
+        placed.fields_top = placed.box.y + kFieldsBaseline * em + placed.name_extra;
+        placed.field_step = kSlot * em;
         include(bounds, empty, placed.box);
     }
     for (std::size_t i = 0; i < out.links.size(); ++i) {
@@ -129,14 +154,17 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
             clip_path_end(placed.path, [to](Point p) { return to.contains(p); });
         }
         if (link.relation == RequirementRelation::Contains) {
-            // The circled cross sits on the container's outline, the line runs from its rim.
+            // The circled cross starts at the container's outline; the line runs through it.
             Point rim = placed.path.start();
-            shorten_path_start(placed.path, 2 * kRequirementContainsRadius);
-            Point beyond = placed.path.start();
-            placed.contains_mark = Point{(rim.x + beyond.x) / 2, (rim.y + beyond.y) / 2};
+            Point next = neighbour(placed.path, false);
+            double d = std::hypot(next.x - rim.x, next.y - rim.y);
+            double offset = kRequirementContainsRadius + 1;
+            placed.contains_mark =
+                Point{rim.x + (next.x - rim.x) / d * offset, rim.y + (next.y - rim.y) / d * offset};
+            placed.contains_toward = next;
         } else {
             placed.arrow_tip = placed.path.end();
-            shorten_path_end(placed.path, kArrowLength);
+            placed.arrow_from = neighbour(placed.path, true);
         }
         include(bounds, empty, placed.label_box);
         for (const Point& p : placed.path.points)

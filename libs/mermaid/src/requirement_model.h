@@ -76,16 +76,21 @@ struct PlacedRequirement {
     Rect box;
     LabelBlock stereotype;          // "<<Requirement>>"
     LabelBlock name;                // bold
-    std::vector<LabelBlock> fields; // "Id: 1", "Text: ...", left-aligned under the divider
-    double divider = 0;             // y of the line under the name
-    double fields_top = 0;
+    std::vector<LabelBlock> fields; // "ID: 1", "Text: ...", left-aligned under the divider
+    double stereotype_baseline = 0, name_baseline = 0; // of their first lines
+    double name_extra = 0;                             // room for a name of several lines
+    double divider = 0;                                // y of the line under the name
+    double fields_top = 0;                             // baseline of the first field
+    double field_step = 0;
 };
 
 struct PlacedRequirementLink {
     std::size_t link = 0;
-    CubicPath path; // from the source outline to the arrow's base (or the target outline)
+    CubicPath path;                     // from the source outline to the target outline
     std::optional<Point> arrow_tip;     // at the target, for every relation but contains
-    std::optional<Point> contains_mark; // centre of the circled cross at the container
+    Point arrow_from;                   // the arrowhead points from here to its tip
+    std::optional<Point> contains_mark; // centre of the circled cross next to the container
+    Point contains_toward;              // the cross turns with the line toward this point
     LabelBlock label;                   // "<<satisfies>>"
     Rect label_box;
 };

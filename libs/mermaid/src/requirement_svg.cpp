@@ -13,9 +13,10 @@ namespace {
 
 constexpr double kTitleFontSize = 18;
 constexpr double kTitleGap = 10;
-constexpr double kPaddingX = 20;
-constexpr double kArrowLength = 10;
-constexpr double kArrowHalfWidth = 6;
+constexpr double kPaddingX = 10.0 / 16;
+constexpr double kArrowLength = 20;
+constexpr double kArrowHalfWidth = 10;
+constexpr double kBorderWidth = 1.3;
 
 StyleProps node_style(const RequirementDiagram& diagram, const RequirementNode& node) {
     StyleProps props;
@@ -28,15 +29,16 @@ StyleProps node_style(const RequirementDiagram& diagram, const RequirementNode& 
     return props;
 }
 
-// Each line of a measured block starting at `x`, the block's top at `top`.
-void left_label(SvgWriter& svg, const LabelBlock& block, double x, double top, const Rgba& color) {
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
-        LabelBlock one = block;
-        one.lines = {block.lines[i]};
-        one.width = block.lines[i].width;
-        one.height = block.line_step;
-        svg.label(one, {x + one.width / 2, top + i * block.line_step + one.height / 2}, color);
-    }
+// A block whose first line sits on `baseline`, centred on `cx`.
+void label_on(SvgWriter& svg, const LabelBlock& block, double cx, double baseline,
+              const Rgba& color) {
+    svg.label(block, {cx, baseline - block.ascent + block.height / 2}, color);
+}
+
+// One line starting at `x`.
+void left_label(SvgWriter& svg, const LabelBlock& block, double x, double baseline,
+                const Rgba& color) {
+    label_on(svg, block, x + block.width / 2, baseline, color);
 }
 
 } // namespace
@@ -68,32 +70,40 @@ std::string write_requirement_svg(const RequirementDiagram& diagram,
                   palette.title);
 
     svg.begin_group("relations");
+    const Paint solid{std::nullopt, palette.line, 1, {}};
     for (const PlacedRequirementLink& placed : layout.links) {
         const RequirementLink& link = diagram.links[placed.link];
         bool contains = link.relation == RequirementRelation::Contains;
         svg.path(path_data(placed.path),
                  Paint{std::nullopt, palette.line, 1, contains ? "" : "10,7"});
         if (placed.arrow_tip) {
-            // An open arrowhead of two strokes, as the relation markers are drawn.
+            // An open arrowhead of two strokes.
             auto tri =
-                arrow_triangle(*placed.arrow_tip, placed.path.end(), kArrowLength, kArrowHalfWidth);
+                arrow_triangle(*placed.arrow_tip, placed.arrow_from, kArrowLength, kArrowHalfWidth);
             PathData d;
             d.move_to(tri[1]).line_to(tri[0]).line_to(tri[2]);
-            svg.path(d.str(), Paint{std::nullopt, palette.line, 1, {}});
+            svg.path(d.str(), solid);
         }
         if (placed.contains_mark) {
+            // A hollow circle with a cross along and across the line.
             const double r = kRequirementContainsRadius;
             Point c = *placed.contains_mark;
-            svg.circle(c, r, Paint{palette.background, palette.line, 1, {}});
-            svg.line({c.x - r, c.y}, {c.x + r, c.y}, Paint{std::nullopt, palette.line, 1, {}});
-            svg.line({c.x, c.y - r}, {c.x, c.y + r}, Paint{std::nullopt, palette.line, 1, {}});
+            double dx = placed.contains_toward.x - c.x, dy = placed.contains_toward.y - c.y;
+            double d = std::hypot(dx, dy);
+            Point u = d > 1e-9 ? Point{dx / d, dy / d} : Point{0, 1};
+            svg.circle(c, r, solid);
+            svg.line({c.x - u.x * r, c.y - u.y * r}, {c.x + u.x * r, c.y + u.y * r}, solid);
+            svg.line({c.x + u.y * r, c.y - u.x * r}, {c.x - u.y * r, c.y + u.x * r}, solid);
         }
     }
     svg.end_group();
 
     svg.begin_group("relation-labels");
+    Rgba label_fill = palette.edge_label_background;
+    if (!palette.dark)
+        label_fill.a *= 0.8;
     for (const PlacedRequirementLink& placed : layout.links) {
-        svg.rect(placed.label_box, Paint{palette.edge_label_background, std::nullopt, 0, {}});
+        svg.rect(placed.label_box, Paint{label_fill, std::nullopt, 0, {}});
         svg.label(placed.label, placed.label_box.center(), palette.actor_text);
     }
     svg.end_group();
@@ -103,23 +113,20 @@ std::string write_requirement_svg(const RequirementDiagram& diagram,
         const RequirementNode& node = diagram.nodes[placed.node];
         StyleProps props = node_style(diagram, node);
         Paint paint{props.fill.value_or(palette.node_fill),
-                    props.stroke.value_or(palette.node_border), props.stroke_width.value_or(1),
-                    props.dash.value_or("")};
-        Rgba text = props.color.value_or(palette.node_text);
+                    props.stroke.value_or(palette.node_border),
+                    props.stroke_width.value_or(kBorderWidth), props.dash.value_or("")};
+        Rgba text = props.color.value_or(palette.text);
         const Rect& r = placed.box;
         svg.rect(r, paint);
-        double y = placed.divider - 4 - placed.name.height - placed.stereotype.height;
-        svg.label(placed.stereotype, {r.center().x, y + placed.stereotype.height / 2}, text);
-        y += placed.stereotype.height;
-        svg.label(placed.name, {r.center().x, y + placed.name.height / 2}, text);
+        label_on(svg, placed.stereotype, r.center().x, placed.stereotype_baseline, text);
+        label_on(svg, placed.name, r.center().x, placed.name_baseline, text);
         if (!placed.fields.empty()) {
             svg.line({r.x, placed.divider}, {r.right(), placed.divider},
                      Paint{std::nullopt, paint.stroke, paint.stroke_width, {}});
-            double top = placed.fields_top;
-            for (const LabelBlock& field : placed.fields) {
-                left_label(svg, field, r.x + kPaddingX, top, text);
-                top += field.height;
-            }
+            const double x = r.x + kPaddingX * placed.stereotype.style.size_px;
+            for (std::size_t i = 0; i < placed.fields.size(); ++i)
+                left_label(svg, placed.fields[i], x, placed.fields_top + i * placed.field_step,
+                           text);
         }
     }
     svg.end_group();

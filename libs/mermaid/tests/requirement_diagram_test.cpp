@@ -139,17 +139,14 @@ TEST_P(RequirementCorpus, BoxesHoldTheirTextAndRelationsMeetTheirEnds) {
     ASSERT_TRUE(laid);
     for (const PlacedRequirement& a : laid->nodes) {
         for (const LabelBlock& field : a.fields)
-            EXPECT_LE(field.width, a.box.width - 2 * 20 + 0.5) << d.nodes[a.node].name;
-        EXPECT_LE(
-            a.fields_top +
-                [&] {
-                    double h = 0;
-                    for (const LabelBlock& f : a.fields)
-                        h += f.height;
-                    return h;
-                }(),
-            a.box.bottom() + 0.5)
-            << d.nodes[a.node].name;
+            EXPECT_LE(field.width, a.box.width - 2 * 10 + 0.5) << d.nodes[a.node].name;
+        EXPECT_LE(a.name.width, a.box.width - 2 * 10 + 0.5) << d.nodes[a.node].name;
+        if (!a.fields.empty()) {
+            EXPECT_GT(a.fields_top - a.fields.front().ascent, a.divider) << d.nodes[a.node].name;
+            double last = a.fields_top + double(a.fields.size() - 1) * a.field_step;
+            EXPECT_LE(last + a.fields.back().height - a.fields.back().ascent, a.box.bottom())
+                << d.nodes[a.node].name;
+        }
         for (const PlacedRequirement& b : laid->nodes)
             if (&a != &b) {
                 EXPECT_FALSE(a.box.intersects(b.box))
@@ -171,7 +168,7 @@ TEST_P(RequirementCorpus, BoxesHoldTheirTextAndRelationsMeetTheirEnds) {
         if (link.contains_mark) {
             EXPECT_LT(std::abs(std::hypot(link.contains_mark->x - link.path.start().x,
                                           link.contains_mark->y - link.path.start().y) -
-                               kRequirementContainsRadius),
+                               (kRequirementContainsRadius + 1)),
                       0.5);
         }
     }
