@@ -32,6 +32,7 @@ struct PlacedComposite {
 
 struct PlacedTransition {
     std::optional<std::size_t> transition; // none for a note's link
+    std::size_t note = 0;                  // the note, for a note's link
     CubicPath path;                        // ends at the arrowhead's notch
     Point tip;
     LabelBlock label;

@@ -21,6 +21,7 @@ struct StateNode {
     int region = 0;  // which concurrent region of the parent
     int regions = 1; // regions of this state, when it is composite
     bool composite = false;
+    std::optional<FlowDirection> direction; // a composite state's own "direction"
     std::vector<std::string> classes;
     StyleProps style;
 };

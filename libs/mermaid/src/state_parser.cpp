@@ -124,6 +124,10 @@ private:
         node.id = std::string(id);
         node.parent = scope();
         node.region = region();
+        if (auto pending = m_pending_classes.find(node.id); pending != m_pending_classes.end()) {
+            node.classes = std::move(pending->second);
+            m_pending_classes.erase(pending);
+        }
         m_diagram.state_index[node.id] = m_diagram.states.size();
         m_diagram.states.push_back(std::move(node));
         return m_diagram.states.size() - 1;
@@ -196,6 +200,8 @@ private:
             if (auto direction = direction_word(rest)) {
                 if (m_scopes.empty())
                     m_diagram.direction = *direction;
+                else
+                    m_diagram.states[m_scopes.back()].direction = *direction;
             } else {
                 fail(offset_of(rest),
                      unexpected(rest) + ", expected a direction (TB, TD, BT, LR or RL)");
@@ -380,10 +386,11 @@ private:
             parse_style_list(trim(s.substr(name.size()))));
     }
 
-    // "class a,b name"
+    // "class a,b name"; spaces may follow the commas, so the name is the last word.
     void class_statement(std::string_view s) {
-        std::string_view ids = first_word(s);
-        std::string_view name = trim(s.substr(ids.size()));
+        std::size_t space = s.find_last_of(" \t");
+        std::string_view ids = space == std::string_view::npos ? s : trim(s.substr(0, space));
+        std::string_view name = space == std::string_view::npos ? "" : s.substr(space + 1);
         if (ids.empty() || name.empty())
             return fail(offset_of(s) + s.size(),
                         "unexpected end of line, expected states and a class name");
@@ -393,12 +400,12 @@ private:
             if (comma == std::string_view::npos)
                 comma = ids.size();
             std::string_view id = trim(ids.substr(start, comma - start));
-            if (!id.empty()) {
-                auto index = state_named(id, offset_of(id));
-                if (!index)
-                    return;
-                m_diagram.states[*index].classes.emplace_back(name);
-            }
+            // A class given to a state not yet seen waits for it; it draws no state itself.
+            if (auto it = m_diagram.state_index.find(std::string(id));
+                it != m_diagram.state_index.end())
+                m_diagram.states[it->second].classes.emplace_back(name);
+            else if (!id.empty() && m_pending_classes.size() < kMaxNodes)
+                m_pending_classes[std::string(id)].emplace_back(name);
             start = comma + 1;
         }
     }
@@ -429,6 +436,7 @@ private:
     StateDiagram m_diagram;
     std::vector<std::size_t> m_scopes;
     std::optional<StateNote> m_note;
+    std::map<std::string, std::vector<std::string>> m_pending_classes;
     std::optional<ParseError> m_error;
     bool m_in_description = false;
 };

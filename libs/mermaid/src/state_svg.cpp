@@ -17,6 +17,34 @@ constexpr double kArrowLength = 10;
 constexpr double kArrowHalfWidth = 6;
 constexpr double kLabelBackgroundOpacity = 0.5;
 constexpr double kRadius = 5;
+constexpr double kEndDotRadius = 2.5;
+// The band along a composite state's bottom edge, under its body.
+constexpr double kCompositeFooter = 4;
+
+// How many composite states and concurrent regions enclose a state; the bodies of composite
+// states at odd levels are shaded, so that nested ones stand apart.
+int nesting_level(const StateDiagram& diagram, std::size_t state) {
+    int level = 0;
+    std::size_t guard = 0;
+    for (int p = diagram.states[state].parent; p >= 0 && guard <= diagram.states.size();
+         p = diagram.states[p].parent, ++guard)
+        level += diagram.states[p].regions > 1 ? 2 : 1;
+    return level;
+}
+
+// Left-aligned lines, as notes are written.
+void left_aligned_label(SvgWriter& svg, const LabelBlock& block, double left, double center_y,
+                        const Rgba& color) {
+    double top = center_y - block.height / 2;
+    for (std::size_t i = 0; i < block.lines.size(); ++i) {
+        LabelBlock line = block;
+        line.lines = {block.lines[i]};
+        line.width = block.lines[i].width;
+        line.height = block.height - (block.lines.size() - 1) * block.line_step;
+        double y = top + i * block.line_step + line.height / 2;
+        svg.label(line, {left + line.width / 2, y}, color);
+    }
+}
 
 StyleProps state_style(const StateDiagram& diagram, const StateNode& node) {
     StyleProps props;
@@ -61,10 +89,14 @@ void draw_state(SvgWriter& svg, const StateDiagram& diagram, const PlacedState& 
     case StateKind::Start:
         svg.circle(c, r.width / 2, special);
         return;
-    case StateKind::End:
-        svg.circle(c, r.width / 2, Paint{palette.background, special.stroke, 1, {}});
-        svg.circle(c, r.width / 2 - 2.5, special);
+    case StateKind::End: {
+        // A ring in the line colour round a dot in the border colour.
+        Rgba dot = props.stroke.value_or(palette.node_border);
+        svg.circle(c, r.width / 2,
+                   Paint{props.fill.value_or(palette.node_fill), special.stroke, 2, {}});
+        svg.circle(c, kEndDotRadius, Paint{dot, dot, 2, {}});
         return;
+    }
     case StateKind::Choice:
         svg.polygon({{c.x, r.y}, {r.right(), c.y}, {c.x, r.bottom()}, {r.x, c.y}}, paint);
         return;
@@ -82,10 +114,10 @@ void draw_state(SvgWriter& svg, const StateDiagram& diagram, const PlacedState& 
         return;
     }
     double divider = *placed.divider;
-    svg.label(placed.label, {c.x, (r.y + divider) / 2}, text);
+    svg.label(placed.label, {c.x, divider - 1 - placed.label.height / 2}, text);
     svg.line({r.x, divider}, {r.right(), divider},
              Paint{std::nullopt, paint.stroke, paint.stroke_width, {}});
-    svg.label(placed.body, {c.x, (divider + r.bottom()) / 2}, text);
+    svg.label(placed.body, {c.x, r.bottom() - 5 - placed.body.height / 2}, text);
 }
 
 } // namespace
@@ -116,26 +148,27 @@ std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layo
                   palette.title);
 
     // Composite states: a title band over the body, outer ones first so inner ones lie on top.
+    const Rgba shade = palette.dark ? Rgba{85, 85, 85, 1} : Rgba{240, 240, 240, 1};
     svg.begin_group("composites");
     for (const PlacedComposite& placed : layout.composites) {
         StyleProps props = state_style(diagram, diagram.states[placed.index]);
         Rgba border = props.stroke.value_or(palette.node_border);
         svg.rect(placed.box, Paint{props.fill.value_or(palette.node_fill), border, 1, {}}, kRadius);
         Rect body{placed.box.x, placed.title_bottom, placed.box.width,
-                  placed.box.bottom() - placed.title_bottom};
-        svg.rect(body, Paint{palette.background, border, 1, {}});
+                  std::max(0.0, placed.box.bottom() - kCompositeFooter - placed.title_bottom)};
+        bool shaded = nesting_level(diagram, placed.index) % 2 == 1;
+        svg.rect(body, Paint{shaded ? shade : palette.background, border, 1, {}});
         svg.label(placed.title, placed.title_center, props.color.value_or(palette.node_text));
-        // Concurrent regions: dashed boxes on a faint fill.
-        Rgba region_fill = palette.dark ? lighten(palette.background, 5) : Rgba{240, 240, 240, 1};
+        // Concurrent regions: dashed boxes on the shade.
         for (const Rect& region : placed.regions)
-            svg.rect(region, Paint{region_fill, border, 1, "5,5"});
+            svg.rect(region, Paint{shade, border, 1, "10,10"});
     }
     svg.end_group();
 
     svg.begin_group("transitions");
     for (const PlacedTransition& placed : layout.transitions) {
         if (!placed.transition) {
-            svg.path(path_data(placed.path), Paint{std::nullopt, palette.line, 1, "3"});
+            svg.path(path_data(placed.path), Paint{std::nullopt, palette.line, 1, "5"});
             continue;
         }
         svg.path(path_data(placed.path), Paint{std::nullopt, palette.line, 1, {}});
@@ -166,7 +199,8 @@ std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layo
     svg.begin_group("notes");
     for (const PlacedStateNote& note : layout.notes) {
         svg.rect(note.box, Paint{palette.note_fill, palette.note_border, 1, {}});
-        svg.label(note.label, note.box.center(), palette.note_text);
+        left_aligned_label(svg, note.label, note.box.center().x - note.label.width / 2,
+                           note.box.center().y, palette.note_text);
     }
     svg.end_group();
     return svg.finish();
