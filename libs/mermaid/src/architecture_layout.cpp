@@ -18,6 +18,9 @@ constexpr double kRowGap = 96;
 constexpr double kGridStep = 200; // the least distance between neighbouring columns and rows
 constexpr double kNear = 20;      // members closer than this across the grid keep their gaps
 constexpr double kGroupPadding = 42.5;
+constexpr double kGroupPaddingBelow = 36; // titles under icons leave air of their own
+constexpr double kGroupColumnGap = 112;   // groups sit a little closer than icons do
+constexpr double kGroupRowGap = 80;
 constexpr double kGroupIconInset = 1;
 constexpr double kGroupTitleInset = 34; // the title starts right of the group's icon
 constexpr double kTitleGap = 6;         // between an icon and the title under it
@@ -111,6 +114,10 @@ public:
 
 private:
     int parent(std::size_t node) const { return m_diagram.nodes[node].group; }
+    bool grouped(std::size_t a, std::size_t b) const {
+        return m_diagram.nodes[a].kind == ArchKind::Group ||
+               m_diagram.nodes[b].kind == ArchKind::Group;
+    }
     std::size_t level_of(int group) const { return group < 0 ? m_n : std::size_t(group); }
     int depth(std::size_t node) const {
         int d = 0;
@@ -197,10 +204,7 @@ private:
                 for (auto [other, d] : next[at]) {
                     if (cell.count(other))
                         continue;
-                    Cell c{cell[at].x + d.x, cell[at].y + d.y};
-                    Cell push = d == Cell{0, 0} ? Cell{1, 0} : d;
-                    while (taken.count(c))
-                        c = {c.x + push.x, c.y + push.y};
+                    Cell c = free_cell({cell[at].x + d.x, cell[at].y + d.y}, d, taken);
                     cell[other] = c;
                     taken.insert(c);
                     lowest = std::max(lowest, c.y);
@@ -212,11 +216,8 @@ private:
         // Rows first as a table: each as tall as its tallest member. Then the columns, as close
         // as the members that share rows allow, and the rows again against those columns, so a
         // wide group in one row does not push apart the columns of the rows above it.
-        std::map<int, std::vector<std::size_t>> by_column, by_row;
         std::map<int, std::pair<double, double>> rows;
         for (auto [node, c] : cell) {
-            by_column[c.x].push_back(node);
-            by_row[c.y].push_back(node);
             const Extent& ext = m_extent[node];
             auto& row = rows[c.y];
             row = {std::max(row.first, ext.up), std::max(row.second, ext.down)};
@@ -236,41 +237,106 @@ private:
         auto across = [&](std::size_t m) {
             return std::pair{m_offset[m].x - m_extent[m].left, m_offset[m].x + m_extent[m].right};
         };
-        std::map<int, double> xs = compact(
-            by_column, vertical, [&](std::size_t m) { return m_extent[m].left; },
-            [&](std::size_t m) { return m_extent[m].right; }, kColumnGap);
-        for (auto [node, c] : cell)
-            m_offset[node].x = xs[c.x];
-        ys = compact(
-            by_row, across, [&](std::size_t m) { return m_extent[m].up; },
-            [&](std::size_t m) { return m_extent[m].down; }, kRowGap);
-        for (auto [node, c] : cell)
-            m_offset[node].y = ys[c.y];
+        compact(
+            level, cell, true, vertical, [&](std::size_t m) { return m_extent[m].left; },
+            [&](std::size_t m) { return m_extent[m].right; },
+            [&](std::size_t a, std::size_t b) {
+                return grouped(a, b) ? kGroupColumnGap : kColumnGap;
+            });
+        compact(
+            level, cell, false, across, [&](std::size_t m) { return m_extent[m].up; },
+            [&](std::size_t m) { return m_extent[m].down; },
+            [&](std::size_t a, std::size_t b) { return grouped(a, b) ? kGroupRowGap : kRowGap; });
     }
 
-    // Positions of grid lines along one axis: one grid step after the previous line at least,
-    // and far enough after every earlier line that a member of each, both reaching over the
-    // same stretch of the other axis, keep `gap` between them.
-    template <typename Range, typename Lead, typename Trail>
-    static std::map<int, double> compact(const std::map<int, std::vector<std::size_t>>& lines,
-                                         Range range, Lead lead, Trail trail, double gap) {
-        std::map<int, double> at;
-        std::vector<std::pair<double, const std::vector<std::size_t>*>> done;
-        for (const auto& [index, members] : lines) {
-            double pos = done.empty() ? 0 : done.back().first + kGridStep;
-            for (const auto& [earlier, others] : done)
-                for (std::size_t b : members) {
+    // Places a level's members along one axis (x for `columns`, else y). Members joined by an
+    // edge along the other axis in the same grid line share a position, so that edge runs
+    // straight; these lines go one after another in grid order, each as close as it may be:
+    // a grid step after a line an edge joins it to, and far enough after every earlier line
+    // that members of both reaching over the same stretch of the other axis keep their gap.
+    // An unconstrained line keeps the grid's spacing from the earlier ones.
+    template <typename Range, typename Lead, typename Trail, typename Gap>
+    void compact(std::size_t level, const std::map<std::size_t, Cell>& cell, bool columns,
+                 Range range, Lead lead, Trail trail, Gap gap) {
+        auto key = [&](std::size_t m) { return columns ? cell.at(m).x : cell.at(m).y; };
+        std::map<std::size_t, std::size_t> root;
+        for (const auto& entry : cell)
+            root[entry.first] = entry.first;
+        auto find = [&](std::size_t m) {
+            while (root[m] != m)
+                m = root[m] = root[root[m]];
+            return m;
+        };
+        for (const LevelEdge& e : m_level_edges[level])
+            if ((columns ? e.d.x : e.d.y) == 0 && key(e.a) == key(e.b))
+                root[find(e.a)] = find(e.b);
+        std::map<std::size_t, std::vector<std::size_t>> lines;
+        for (const auto& entry : cell)
+            lines[find(entry.first)].push_back(entry.first);
+        std::vector<std::vector<std::size_t>*> order;
+        for (auto& entry : lines)
+            order.push_back(&entry.second);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](auto* a, auto* b) { return key(a->front()) < key(b->front()); });
+        std::map<std::size_t, std::size_t> line_of; // member to its place in `order`
+        for (std::size_t i = 0; i < order.size(); ++i)
+            for (std::size_t m : *order[i])
+                line_of[m] = i;
+        std::vector<std::vector<std::size_t>> joined(order.size());
+        for (const LevelEdge& e : m_level_edges[level]) {
+            std::size_t la = line_of[e.a], lb = line_of[e.b];
+            if (key(e.a) != key(e.b))
+                joined[key(e.a) < key(e.b) ? lb : la].push_back(key(e.a) < key(e.b) ? la : lb);
+        }
+        std::vector<double> at(order.size(), 0);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int k = key(order[i]->front());
+            bool bound = false;
+            double p = 0;
+            auto at_least = [&](double v) {
+                p = bound ? std::max(p, v) : v;
+                bound = true;
+            };
+            for (std::size_t j : joined[i])
+                at_least(at[j] + kGridStep);
+            for (std::size_t j = 0; j < i; ++j) {
+                if (key(order[j]->front()) == k)
+                    continue;
+                for (std::size_t b : *order[i]) {
                     auto rb = range(b);
-                    for (std::size_t a : *others) {
+                    for (std::size_t a : *order[j]) {
                         auto ra = range(a);
                         if (ra.first - kNear < rb.second && rb.first < ra.second + kNear)
-                            pos = std::max(pos, earlier + trail(a) + gap + lead(b));
+                            at_least(at[j] + trail(a) + gap(a, b) + lead(b));
                     }
                 }
-            at[index] = pos;
-            done.push_back({pos, &members});
+            }
+            if (!bound)
+                for (std::size_t j = 0; j < i; ++j)
+                    at_least(at[j] + kGridStep * (k - key(order[j]->front())));
+            at[i] = p;
+            for (std::size_t m : *order[i])
+                (columns ? m_offset[m].x : m_offset[m].y) = p;
         }
-        return at;
+    }
+
+    // The wanted cell, or when it is taken the one beside it across the step (so the edge
+    // does not run through the member already there), or the next ones along the step.
+    static Cell free_cell(Cell c, Cell d, const std::set<Cell>& taken) {
+        const Cell push = d == Cell{0, 0} ? Cell{1, 0} : d;
+        const bool straight = d.x == 0 || d.y == 0;
+        const Cell across{push.y, push.x};
+        for (;; c = {c.x + push.x, c.y + push.y}) {
+            if (!taken.count(c))
+                return c;
+            if (!straight)
+                continue;
+            for (int side : {1, -1}) {
+                Cell beside{c.x + side * across.x, c.y + side * across.y};
+                if (!taken.count(beside))
+                    return beside;
+            }
+        }
     }
 
     // A group: its members' grid, a frame around them with room for the icon and title, and
@@ -290,8 +356,8 @@ private:
         }
         const double head = std::max(kGroupPadding, title.height + 2 * kGroupIconInset + 12);
         Rect frame{content.x - kGroupPadding, content.y - head, content.width + 2 * kGroupPadding,
-                   content.height + head + kGroupPadding};
-        const double title_start = node.icon.empty() ? 8 : kGroupTitleInset;
+                   content.height + head + kGroupPaddingBelow};
+        const double title_start = node.icon.empty() ? 4 : kGroupTitleInset;
         frame.width = std::max(frame.width, title_start + title.width + 8);
         if (empty)
             frame.height = head + kGroupPadding / 2;
@@ -334,55 +400,64 @@ private:
     }
 
     // An orthogonal route that leaves and enters at the named sides: straight when the ends
-    // face each other in line, with one bend or a step in the middle otherwise, and a short
-    // detour out of a side that faces away from the other end.
+    // face each other in line, with one bend or a step in the middle otherwise. A side that
+    // faces away from the other end is left by a short detour first, and ends that would meet
+    // along their own row go round it on a lane above the icons.
     static std::vector<Point> route(Point a, ArchSide from, Point z, ArchSide to) {
-        const Point da = outward(from), dz = outward(to);
+        // Worked out for an edge leaving sideways; one leaving upwards or downwards is the
+        // same with the axes swapped.
+        const bool swap = !horizontal(from);
+        auto flip = [swap](Point v) { return swap ? Point{v.y, v.x} : v; };
+        a = flip(a);
+        z = flip(z);
+        const Point da = flip(outward(from)), dz = flip(outward(to));
         auto ahead = [](Point p, Point dir, Point q) {
             return (q.x - p.x) * dir.x + (q.y - p.y) * dir.y > 0.5;
         };
-        Point p = a, q = z;
-        if (!ahead(a, da, z))
-            p = {a.x + da.x * kDetour, a.y + da.y * kDetour};
-        if (!ahead(z, dz, a))
-            q = {z.x + dz.x * kDetour, z.y + dz.y * kDetour};
-        std::vector<Point> points{a, p};
-        const bool ha = horizontal(from), hz = horizontal(to);
-        if (ha && hz) {
-            if (da.x == dz.x) { // both sides face the same way: go round past the farther end
-                double x = da.x > 0 ? std::max(p.x, q.x) : std::min(p.x, q.x);
-                points.push_back({x, p.y});
-                points.push_back({x, q.y});
+        auto out_of = [](Point p, Point dir) {
+            return Point{p.x + dir.x * kDetour, p.y + dir.y * kDetour};
+        };
+        Point p = ahead(a, da, z) ? a : out_of(a, da);
+        Point q = ahead(z, dz, a) ? z : out_of(z, dz);
+        std::vector<Point> points;
+        auto lane = [&] {
+            p = out_of(a, da);
+            q = out_of(z, dz);
+            double y = std::min(p.y, q.y) - kArchIconSize / 2 - kDetour;
+            points.insert(points.end(), {{p.x, y}, {q.x, y}});
+        };
+        const bool in_line = std::abs(p.y - q.y) < 1;
+        if (dz.y == 0) { // enters sideways too
+            if (da.x == dz.x) {
+                if (in_line) {
+                    lane();
+                } else { // round past the farther end
+                    double x = da.x > 0 ? std::max(p.x, q.x) : std::min(p.x, q.x);
+                    points.insert(points.end(), {{x, p.y}, {x, q.y}});
+                }
             } else if (ahead(p, da, q)) {
                 double mid = (p.x + q.x) / 2;
-                points.push_back({mid, p.y});
-                points.push_back({mid, q.y});
+                points.insert(points.end(), {{mid, p.y}, {mid, q.y}});
+            } else if (in_line) {
+                lane();
             } else {
                 double mid = (p.y + q.y) / 2;
-                points.push_back({p.x, mid});
-                points.push_back({q.x, mid});
+                points.insert(points.end(), {{p.x, mid}, {q.x, mid}});
             }
-        } else if (!ha && !hz) {
-            if (da.y == dz.y) {
-                double y = da.y > 0 ? std::max(p.y, q.y) : std::min(p.y, q.y);
-                points.push_back({p.x, y});
-                points.push_back({q.x, y});
-            } else if (ahead(p, da, q)) {
-                double mid = (p.y + q.y) / 2;
-                points.push_back({p.x, mid});
-                points.push_back({q.x, mid});
-            } else {
-                double mid = (p.x + q.x) / 2;
-                points.push_back({mid, p.y});
-                points.push_back({mid, q.y});
-            }
-        } else if (ha) {
-            points.push_back({q.x, p.y});
         } else {
-            points.push_back({p.x, q.y});
+            Point corner{q.x, p.y};
+            if (!ahead(corner, da, p) && !ahead(corner, dz, q)) {
+                points.push_back(corner);
+            } else { // the corner lies behind an end: step out of both and turn the other way
+                p = out_of(a, da);
+                q = out_of(z, dz);
+                points.push_back({p.x, q.y});
+            }
         }
-        points.push_back(q);
-        points.push_back(z);
+        points.insert(points.begin(), {a, p});
+        points.insert(points.end(), {q, z});
+        for (Point& pt : points)
+            pt = flip(pt);
         // Drop repeated points and the middle of straight runs.
         std::vector<Point> out;
         for (const Point& pt : points) {
@@ -444,7 +519,7 @@ private:
             placed.node = g;
             placed.box = m_absolute_frame[g];
             placed.title = m_titles[g];
-            const double start = m_diagram.nodes[g].icon.empty() ? 8 : kGroupTitleInset;
+            const double start = m_diagram.nodes[g].icon.empty() ? 4 : kGroupTitleInset;
             placed.title_center = {placed.box.x + start + placed.title.width / 2,
                                    placed.box.y + kGroupIconInset + kArchGroupIconSize / 2};
             out.groups.push_back(std::move(placed));
@@ -475,9 +550,12 @@ private:
             if (!e.label.empty()) {
                 placed.label = layout_label(e.label, LabelSyntax::Plain, m_font, kWrapWidth);
                 auto [mid, across] = halfway(placed.points);
-                // Under a line that runs across, beside one that runs down.
-                placed.label_center = across ? Point{mid.x, mid.y + 2 + placed.label.height / 2}
-                                             : Point{mid.x + 6 + placed.label.width / 2, mid.y};
+                // Under a line that runs across; along one that runs down, turned to read
+                // upwards on its right.
+                const double off = kArchLabelGap + placed.label.height / 2;
+                placed.label_turned = !across;
+                placed.label_center =
+                    across ? Point{mid.x, mid.y + off} : Point{mid.x + off, mid.y};
             }
             out.edges.push_back(std::move(placed));
         }
@@ -499,7 +577,13 @@ private:
         for (const PlacedArchEdge& placed : out.edges) {
             for (const Point& p : placed.points)
                 include(bounds, empty, {p.x, p.y, 0, 0});
-            take_label(placed.label, placed.label_center);
+            if (placed.label_turned) {
+                LabelBlock turned = placed.label;
+                std::swap(turned.width, turned.height);
+                take_label(turned, placed.label_center);
+            } else {
+                take_label(placed.label, placed.label_center);
+            }
         }
         out.bounds = bounds;
         return out;

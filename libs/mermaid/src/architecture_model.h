@@ -55,7 +55,10 @@ struct PlacedArchEdge {
     std::vector<Point> points; // an orthogonal polyline from side to side
     LabelBlock label;
     Point label_center;
+    bool label_turned = false; // beside a vertical run, read from below
 };
+
+inline constexpr double kArchLabelGap = 2; // between an edge and its label
 
 struct ArchLayout {
     std::vector<PlacedArchNode> groups; // outer ones first

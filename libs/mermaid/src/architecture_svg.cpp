@@ -147,8 +147,15 @@ std::string write_architecture_svg(const ArchDiagram& diagram, const ArchLayout&
         if (edge.arrow_to)
             arrowhead(svg, placed.points.back(), placed.points[placed.points.size() - 2],
                       palette.line);
-        if (!placed.label.empty())
+        if (placed.label_turned) {
+            const double off = kArchLabelGap + placed.label.height / 2;
+            Point pivot{placed.label_center.x - off, placed.label_center.y};
+            svg.begin_rotated_group(-90, pivot);
+            svg.label(placed.label, {pivot.x, pivot.y + off}, palette.text);
+            svg.end_group();
+        } else if (!placed.label.empty()) {
             svg.label(placed.label, placed.label_center, palette.text);
+        }
     }
     svg.end_group();
 
