@@ -3,6 +3,7 @@
 #include "source_preamble.h"
 
 #include <cctype>
+#include <utility>
 
 namespace mermaid {
 
@@ -59,10 +60,26 @@ private:
             if (std::isspace(static_cast<unsigned char>(c)) || c == ';' || c == ',')
                 ++m_pos;
             else if (m_text.substr(m_pos).starts_with("//"))
-                m_pos = rest_of_line_end();
+                comment();
             else
                 break;
         }
+    }
+
+    // A "// text" line is shown above the next message or fragment. Look-aheads read the same
+    // comment again, so each is kept once, by where it starts.
+    void comment() {
+        std::size_t start = m_pos;
+        m_pos += 2;
+        std::string_view text = rest_of_line();
+        if (m_comment_end != std::string_view::npos && start < m_comment_end)
+            return;
+        m_comment_end = m_pos;
+        if (text.empty())
+            return;
+        if (!m_pending_comment.empty())
+            m_pending_comment += '\n';
+        m_pending_comment += text.substr(0, kMaxLabelBytes);
     }
 
     void skip_inline() {
@@ -202,6 +219,11 @@ private:
 
     void event(SequenceEvent e) {
         e.line = line_and_column(m_text, m_pos).first;
+        if (!m_pending_comment.empty() &&
+            (e.kind == SequenceEvent::Kind::Message || e.kind == SequenceEvent::Kind::BlockStart)) {
+            m_out.comments[m_out.sequence.events.size()] = std::move(m_pending_comment);
+            m_pending_comment.clear();
+        }
         m_out.sequence.events.push_back(std::move(e));
     }
 
@@ -266,11 +288,20 @@ private:
 
     void statement() {
         std::size_t start = m_pos;
+        m_as_return = std::exchange(m_return_next, false);
         if (m_text[m_pos] == '@') {
             ++m_pos;
             std::string_view type = word();
-            if (type == "return" || type == "reply")
+            if (type == "return" || type == "reply") {
+                // "@return" over an asynchronous message draws that message as a reply.
+                skip_inline();
+                std::string_view line = m_text.substr(m_pos, rest_of_line_end() - m_pos);
+                if (trim(line).empty() || line.find("->") != std::string_view::npos) {
+                    m_return_next = true;
+                    return;
+                }
                 return return_statement();
+            }
             if (type == "Starter") {
                 if (!peek('('))
                     return void(fail(m_pos, "expected '(' after @Starter"));
@@ -296,6 +327,7 @@ private:
                 return void(
                     fail(m_pos, unexpected(rest_of_line()) + ", expected a participant name"));
             std::size_t p = participant(*id);
+            m_pending_comment.clear(); // ZenUML draws no comment on a declaration
             m_out.participant_types[p] = std::string(type);
             m_out.stereotypes[p] = stereotype;
             if (type == "Actor")
@@ -359,14 +391,29 @@ private:
         call(std::string(w), assigned, start);
     }
 
-    // After "@Type Name": an optional colour "#E3FCEF" and "as Alias".
+    // After "@Type Name" or a bare "Name": "as Label" and a colour "#E3FCEF", in either order.
     void declaration_tail(std::size_t p) {
-        skip_inline();
-        if (m_pos < m_text.size() && m_text[m_pos] == '#') {
-            std::size_t start = m_pos;
-            ++m_pos;
-            word();
-            m_out.colors[p] = parse_color(m_text.substr(start, m_pos - start));
+        for (int part = 0; part < 2 && !m_error; ++part) {
+            skip_inline();
+            if (m_pos < m_text.size() && m_text[m_pos] == '#') {
+                std::size_t start = m_pos;
+                ++m_pos;
+                word();
+                m_out.colors[p] = parse_color(m_text.substr(start, m_pos - start));
+                continue;
+            }
+            std::size_t save = m_pos;
+            if (word() != "as" ||
+                (m_pos < m_text.size() && m_text[m_pos] != ' ' && m_text[m_pos] != '\t')) {
+                m_pos = save;
+                return;
+            }
+            skip_inline();
+            std::size_t at = m_pos;
+            auto label = name();
+            if (!label)
+                return void(fail(at, unexpected(rest_of_line()) + ", expected a name after 'as'"));
+            m_out.sequence.participants[p].label = std::move(*label);
         }
     }
 
@@ -386,14 +433,16 @@ private:
                 ++m_pos;
                 text = std::string(rest_of_line());
             }
-            message(from, dest, text, LineStyle::Solid, ArrowHead::Open);
+            message(from, dest, text, m_as_return ? LineStyle::Dotted : LineStyle::Solid,
+                    ArrowHead::Open);
             return;
         }
         if (m_pos >= m_text.size() || m_text[m_pos] != '.') {
             if (!assigned.empty())
                 return void(fail(m_pos, unexpected(m_text.substr(m_pos, 1)) + ", expected '.'"));
-            // A bare name declares a participant; "A as B" is not told apart here.
+            // A bare name declares a participant, "A as Label" with a shown name.
             std::size_t p = participant(target);
+            m_pending_comment.clear();
             declaration_tail(p);
             return;
         }
@@ -450,15 +499,19 @@ private:
             if (!args)
                 return;
             if (!args->empty())
-                text = *args;
+                text = "«" + *args + "»";
         }
         std::size_t from = caller();
         bool known = false;
         for (const Participant& p : m_out.sequence.participants)
             known = known || p.id == *target;
         std::size_t to = participant(*target);
-        if (!known)
+        if (!known) {
             m_out.sequence.participants[to].created_by = m_out.sequence.events.size();
+            // "order = new Order()" names the new participant "order:Order".
+            if (!assigned.empty())
+                m_out.sequence.participants[to].label = assigned + ":" + *target;
+        }
         message(from, to, text, LineStyle::Solid, ArrowHead::Open);
         if (!assigned.empty())
             message(to, from, assigned, LineStyle::Dotted, ArrowHead::Open);
@@ -584,6 +637,10 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_fragments = 0;
     int m_box = -1; // the participant group being declared
+    std::string m_pending_comment;
+    bool m_return_next = false; // after "@return": the next message is a reply
+    bool m_as_return = false;   // the statement being read is such a reply
+    std::size_t m_comment_end = std::string_view::npos; // the end of the last comment read
     std::optional<ParseError> m_error;
 };
 

@@ -1,6 +1,5 @@
 // ZenUML: calls, nesting, returns and fragments read into the sequence model, errors, the
 // checked-in layout dumps and the drawn result.
-#include "sequence_layout.h"
 #include "source_preamble.h"
 #include "test_support.h"
 #include "zenuml_model.h"
@@ -73,7 +72,10 @@ TEST(ZenumlParser, StatementsBecomeSequenceEvents) {
         {"zenuml\ntry {\n  A.x()\n} catch(Err e) {\n} finally {\n}",
          "[Try ; _starter_>A x(); -A; |catch(Err e); |finally; ]; "},
         {"zenuml\n@Starter(A)\nb = new B(1)\n// a comment\nnew C",
-         "A~>B 1; A<B b; A~>C «create»; "},
+         "A~>B «1»; A<B b; A~>C «create»; "},
+        // "@return" over an asynchronous message makes it a reply; with text it is a return.
+        {"zenuml\n@return\nA->B: done\nA.m() {\n  @return fine\n}",
+         "B<A done; _starter_>A m(); _starter_<A fine; "},
     };
     for (const auto& [text, expected] : cases) {
         auto parsed = parse(text);
@@ -100,6 +102,35 @@ TEST(ZenumlParser, DeclarationsKeepTypeStereotypeColourAndGroup) {
     EXPECT_FALSE(z.starter);
 }
 
+TEST(ZenumlParser, AliasesAndCreatedNamesAreShown) {
+    auto parsed = parse("zenuml\nA as Alice\n@Database D as \"Main store\" #FFEEDD\n"
+                        "A->D: read\n@Starter(A)\norder = new Order()");
+    ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(parsed));
+    const auto& z = std::get<ZenumlDiagram>(parsed);
+    ASSERT_EQ(z.sequence.participants.size(), 3u);
+    EXPECT_EQ(z.sequence.participants[0].id, "A");
+    EXPECT_EQ(z.sequence.participants[0].label, "Alice");
+    EXPECT_EQ(z.sequence.participants[1].label, "Main store");
+    EXPECT_EQ(z.participant_types[1], "Database");
+    EXPECT_TRUE(z.colors[1].has_value());
+    EXPECT_EQ(z.sequence.participants[2].label, "order:Order");
+    // A name that merely starts with "as" is a participant of its own.
+    auto two = parse("zenuml\nA\nassistant->A: hi");
+    ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(two));
+    EXPECT_EQ(std::get<ZenumlDiagram>(two).sequence.participants.size(), 2u);
+}
+
+// Comments go with the message or fragment after them, once each, even where the parser
+// looks ahead past them (for an "else" after an if's closing brace).
+TEST(ZenumlParser, CommentsGoWithTheNextMessageOrFragment) {
+    auto parsed = parse("zenuml\n// on a declaration\n@Actor U\n// first\n// second\nU->B: go\n"
+                        "if(x) {\n  B.a()\n}\n// after the if\nwhile(y) {\n}\n// at the end");
+    ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(parsed));
+    const auto& z = std::get<ZenumlDiagram>(parsed);
+    std::map<std::size_t, std::string> expected{{0, "first\nsecond"}, {5, "after the if"}};
+    EXPECT_EQ(z.comments, expected);
+}
+
 TEST(ZenumlParser, ErrorsNameTheirPosition) {
     struct Case {
         const char* text;
@@ -114,6 +145,10 @@ TEST(ZenumlParser, ErrorsNameTheirPosition) {
         {"zenuml\n}", "Parse error on line 2: unexpected token '}', expected a statement", 2, 1},
         {"zenuml\nA.", "Parse error on line 2: unexpected end of line, expected a method name", 2,
          3},
+        {"zenuml\nA as #FFF",
+         "Parse error on line 2: unexpected token '#FFF', expected a name "
+         "after 'as'",
+         2, 6},
     };
     for (const Case& c : cases) {
         Result result = render(c.text);
@@ -135,17 +170,78 @@ TEST(ZenumlParser, DeepNestingIsAnErrorNotACrash) {
 
 class ZenumlCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
+ZenumlLayout laid_out(const std::string& text) {
+    auto parsed = parse(text);
+    EXPECT_TRUE(std::holds_alternative<ZenumlDiagram>(parsed));
+    return layout_zenuml(std::get<ZenumlDiagram>(parsed), 16);
+}
+
+// The statements are numbered as they nest, and each sits in its own row below the last.
+TEST(ZenumlLayout, NumbersStatementsByNestingInRows) {
+    ZenumlLayout l = laid_out("zenuml\nA.m() {\n  B.n()\n  if(c) {\n    C->D: x\n  } else {\n"
+                              "    r = D.q()\n  }\n}\nA->B: last");
+    std::vector<std::string> numbers;
+    for (const ZenMessage& m : l.messages)
+        numbers.push_back(m.number);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "1.1", "1.2.1", "1.2.2", "1.2.2.1", "2"}));
+    ASSERT_EQ(l.fragments.size(), 1u);
+    EXPECT_EQ(l.fragments[0].number, "1.2");
+    for (std::size_t i = 1; i < l.messages.size(); ++i)
+        EXPECT_GT(l.messages[i].start.y, l.messages[i - 1].start.y) << i;
+    // The fragment holds the messages inside it, and its section line lies between them.
+    const Rect& f = l.fragments[0].box;
+    for (std::size_t i : {2, 3, 4})
+        for (Point p : {l.messages[i].start, l.messages[i].end})
+            EXPECT_TRUE(f.contains(p)) << i;
+    ASSERT_EQ(l.fragments[0].separators.size(), 1u);
+    EXPECT_GT(l.fragments[0].separators[0], l.messages[2].start.y);
+    EXPECT_LT(l.fragments[0].separators[0], l.messages[3].start.y);
+}
+
+// A call's bar runs from its message to below its body; a return leaves from the bar's foot.
+TEST(ZenumlLayout, BarsSpanTheirCallsAndReturnsLeaveFromThem) {
+    ZenumlLayout l = laid_out("zenuml\n// why\nx = A.m() {\n  B.n()\n  A.self()\n}");
+    ASSERT_EQ(l.messages.size(), 4u); // m, n, self, the return of x
+    ASSERT_EQ(l.occurrences.size(), 3u);
+    const Rect& outer = l.occurrences[0].box;
+    const Rect& inner = l.occurrences[1].box;
+    const Rect& self = l.occurrences[2].box;
+    EXPECT_DOUBLE_EQ(outer.y, l.messages[0].start.y);
+    EXPECT_GT(inner.y, outer.y);
+    EXPECT_GT(self.y, inner.bottom());
+    EXPECT_GT(self.x, outer.x); // stacked on the same lifeline
+    EXPECT_GT(outer.bottom(), self.bottom());
+    const ZenMessage& back = l.messages[3];
+    EXPECT_EQ(back.kind, ZenMessage::Kind::Return);
+    EXPECT_NEAR(back.start.y, outer.bottom(), 1.01);
+    EXPECT_DOUBLE_EQ(back.start.x, outer.x - 1);
+    // The comment stands above the message it explains, where the message starts.
+    ASSERT_EQ(l.comments.size(), 1u);
+    EXPECT_LT(l.comments[0].baseline.y, l.messages[0].start.y - 10);
+    EXPECT_DOUBLE_EQ(l.comments[0].baseline.x, l.messages[0].start.x);
+}
+
+// Participants move apart until each message's text fits between its ends.
+TEST(ZenumlLayout, LongMessagesWidenTheirColumns) {
+    ZenumlLayout l =
+        laid_out("zenuml\nA->B: short\nB->C: a much longer message text than the cards\nC.x()");
+    for (const ZenMessage& m : l.messages) {
+        double room = std::abs(m.end.x - m.start.x);
+        EXPECT_GE(room, m.text.width) << m.number;
+    }
+    for (std::size_t i = 1; i < l.participants.size(); ++i)
+        EXPECT_GT(l.participants[i].box.x, l.participants[i - 1].box.right());
+}
+
 TEST_P(ZenumlCorpus, LayoutMatchesTheCheckedInDump) {
     auto parsed = parse(testing::read_file(GetParam()));
     ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(parsed));
     const auto& z = std::get<ZenumlDiagram>(parsed);
-    auto laid = layout_sequence(z.sequence, 16);
-    ASSERT_TRUE(std::holds_alternative<SequenceLayout>(laid));
-    EXPECT_TRUE(testing::matches_layout_file(
-        GetParam(), dump_sequence_layout(z.sequence, std::get<SequenceLayout>(laid))));
+    EXPECT_TRUE(
+        testing::matches_layout_file(GetParam(), dump_zenuml_layout(z, layout_zenuml(z, 16))));
 }
 
-TEST_P(ZenumlCorpus, DrawsInBothThemesWithoutTheStarter) {
+TEST_P(ZenumlCorpus, DrawsInBothThemesWithoutTheStarterName) {
     std::string text = testing::read_file(GetParam());
     for (Theme theme : {Theme::Default, Theme::Dark}) {
         Result result = render(text, {theme});
