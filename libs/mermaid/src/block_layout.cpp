@@ -12,82 +12,132 @@ namespace mermaid {
 namespace {
 
 constexpr double kPadding = 8; // between cells and around a composite's cells
-constexpr double kLabelPaddingX = 16;
-constexpr double kLabelPaddingY = 12;
 constexpr double kWrapWidth = 200;
 constexpr double kArrowLength = 8;
 constexpr double kEdgeLabelPadding = 2;
+constexpr double kArrowShaftInset = 4; // a block arrow's shaft, from the head's edges
 constexpr int kCircleSegments = 32;
 
+bool is_slanted(NodeShape shape) {
+    return shape == NodeShape::Parallelogram || shape == NodeShape::ParallelogramAlt ||
+           shape == NodeShape::Trapezoid || shape == NodeShape::TrapezoidAlt;
+}
+
+// The text's width plus what a slanted shape keeps straight around it.
+double slanted_core(NodeShape shape, double text_width) {
+    return text_width + (shape == NodeShape::TrapezoidAlt ? 2 : 1) * kPadding;
+}
+
+// A block's own size around its label, before its row's cells stretch it.
 Size natural_size(const Block& b, const LabelBlock& label, double font_h) {
-    double tw = label.width, th = label.empty() ? font_h : label.height;
-    double w = tw + 2 * kLabelPaddingX, h = th + 2 * kLabelPaddingY;
-    switch (b.shape) {
-    case NodeShape::Circle:
-    case NodeShape::DoubleCircle: {
-        double d = std::max(tw, th) + 2 * kLabelPaddingX;
-        return {d, d};
+    const double tw = label.width, th = label.empty() ? font_h : label.height;
+    const double p = kPadding;
+    if (b.arrow != BlockArrow::None) {
+        double h = th + 2 * p;
+        return {tw + p + h, h};
     }
+    switch (b.shape) {
+    case NodeShape::Rect:
+        return {tw + 4 * p, th + 2 * p};
+    case NodeShape::Rounded:
+        return {tw + 2 * p, th + 2 * p};
+    case NodeShape::Stadium:
+    case NodeShape::Asymmetric:
+        return {tw + p + (th + p) / 4, th + p};
+    case NodeShape::Subroutine:
+        return {tw + 3 * p, th + p};
+    case NodeShape::Cylinder: {
+        double w = tw + p, ry = w / 2 / (2.5 + w / 50);
+        return {w, th + p + 3 * ry};
+    }
+    case NodeShape::Circle:
+        return {std::max(tw, th) + p, std::max(tw, th) + p};
+    case NodeShape::DoubleCircle:
+        return {std::max(tw, th) + 4 * p, std::max(tw, th) + 4 * p};
     case NodeShape::Rhombus:
-        return {tw + th + 2 * kLabelPaddingY, tw + th + 2 * kLabelPaddingY};
+        return {tw + th + 2 * p, tw + th + 2 * p};
     case NodeShape::Hexagon:
-        if (b.arrow != BlockArrow::None)
-            return {w + h, h + 10};
-        return {w + h / 2, h};
+        return {tw + p + (th + p) / 2, th + p};
+    case NodeShape::TrapezoidAlt:
+        return {slanted_core(b.shape, tw) + th + 2 * p, th + 2 * p};
     case NodeShape::Parallelogram:
     case NodeShape::ParallelogramAlt:
     case NodeShape::Trapezoid:
-    case NodeShape::TrapezoidAlt:
-    case NodeShape::Asymmetric:
-        return {w + h / 2, h};
+        return {slanted_core(b.shape, tw) + th + p, th + p};
     default:
-        return {w, h};
+        return {tw + 4 * p, th + 2 * p};
     }
 }
 
-// A block arrow pointing right in a w x h box, turned for the other directions.
-std::vector<Point> arrow_outline(BlockArrow arrow, const Rect& r) {
-    const bool vertical =
-        arrow == BlockArrow::Up || arrow == BlockArrow::Down || arrow == BlockArrow::Vertical;
-    const double len = vertical ? r.height : r.width, thick = vertical ? r.width : r.height;
-    const double head = std::min(thick / 2, len / 2), shaft = thick / 4;
-    const bool both = arrow == BlockArrow::Horizontal || arrow == BlockArrow::Vertical;
-    // Along the arrow (u from 0 to len) and across it (v from 0 to thick).
-    std::vector<Point> uv;
-    if (both)
-        uv = {{0, thick / 2},        {head, 0},
-              {head, shaft},         {len - head, shaft},
-              {len - head, 0},       {len, thick / 2},
-              {len - head, thick},   {len - head, thick - shaft},
-              {head, thick - shaft}, {head, thick}};
-    else
-        uv = {{0, shaft},          {len - head, shaft},         {len - head, 0},   {len, thick / 2},
-              {len - head, thick}, {len - head, thick - shaft}, {0, thick - shaft}};
-    std::vector<Point> out;
-    for (Point p : uv) {
-        switch (arrow) {
-        case BlockArrow::Left:
-            out.push_back({r.right() - p.x, r.y + p.y});
-            break;
-        case BlockArrow::Down:
-        case BlockArrow::Vertical:
-            out.push_back({r.x + p.y, r.y + p.x});
-            break;
-        case BlockArrow::Up:
-            out.push_back({r.x + p.y, r.bottom() - p.x});
-            break;
-        default:
-            out.push_back({r.x + p.x, r.y + p.y});
-        }
+// Where a block sits in its cell: most shapes fill it; stadiums, circles, diamonds and block
+// arrows keep their own size, centred; slanted shapes take the cell's height and as much width
+// as their slant asks for.
+Rect box_in_cell(const Block& b, const Rect& cell, Size natural, double text_width) {
+    auto centred = [&](double w, double h) {
+        w = std::min(w, cell.width);
+        h = std::min(h, cell.height);
+        return Rect{cell.x + (cell.width - w) / 2, cell.y + (cell.height - h) / 2, w, h};
+    };
+    if (b.arrow != BlockArrow::None)
+        return centred(natural.width, natural.height);
+    switch (b.shape) {
+    case NodeShape::Stadium:
+    case NodeShape::Circle:
+    case NodeShape::Rhombus:
+        return centred(natural.width, natural.height);
+    case NodeShape::DoubleCircle: {
+        double d = std::min(cell.width, cell.height);
+        return centred(d, d);
     }
+    default:
+        if (is_slanted(b.shape))
+            return centred(slanted_core(b.shape, text_width) + cell.height, cell.height);
+        return cell;
+    }
+}
+
+// Block arrows in their w x h box: the head is h/2 long and as tall as the box, the shaft a
+// little thinner; an up or down arrow's head is a low roof over the shaft.
+std::vector<Point> arrow_outline(BlockArrow arrow, const Rect& r) {
+    const double w = r.width, h = r.height, m = h / 2, i = kArrowShaftInset;
+    std::vector<Point> uv;
+    switch (arrow) {
+    case BlockArrow::Right:
+        uv = {{m, i}, {w - m, i}, {w - m, 0}, {w, m}, {w - m, h}, {w - m, h - i}, {m, h - i}};
+        break;
+    case BlockArrow::Left:
+        uv = {{0, m}, {m, 0}, {m, i}, {w - m, i}, {w - m, h - i}, {m, h - i}, {m, h}};
+        break;
+    case BlockArrow::Horizontal:
+        uv = {{0, m}, {m, 0},     {m, i},         {w - m, i}, {w - m, 0},
+              {w, m}, {w - m, h}, {w - m, h - i}, {m, h - i}, {m, h}};
+        break;
+    case BlockArrow::Up:
+        uv = {{m, h - i}, {m, i}, {0, i}, {w / 2, 0}, {w, i}, {w - m, i}, {w - m, h - i}};
+        break;
+    case BlockArrow::Down:
+        uv = {{m, i}, {w - m, i}, {w - m, h - i}, {w, h - i}, {w / 2, h}, {0, h - i}, {m, h - i}};
+        break;
+    default: // Vertical
+        uv = {{w / 2, 0}, {w, i},     {w - m, i}, {w - m, h - i}, {w, h - i},
+              {w / 2, h}, {0, h - i}, {m, h - i}, {m, i},         {0, i}};
+        break;
+    }
+    std::vector<Point> out;
+    out.reserve(uv.size());
+    for (Point p : uv)
+        out.push_back({r.x + p.x, r.y + p.y});
     return out;
 }
 
-std::vector<Point> outline(const Block& b, const Rect& r) {
+std::vector<Point> outline(const Block& b, const Rect& r, double text_width) {
     const double x = r.x, y = r.y, w = r.width, h = r.height;
     const Point c = r.center();
     if (b.arrow != BlockArrow::None)
         return arrow_outline(b.arrow, r);
+    // A slanted side runs over half the width the straight part leaves.
+    const double slant =
+        is_slanted(b.shape) ? std::max(0.0, (w - slanted_core(b.shape, text_width)) / 2) : 0;
     switch (b.shape) {
     case NodeShape::Circle:
     case NodeShape::DoubleCircle: {
@@ -104,15 +154,15 @@ std::vector<Point> outline(const Block& b, const Rect& r) {
         return {{x + h / 4, y},         {x + w - h / 4, y}, {x + w, c.y},
                 {x + w - h / 4, y + h}, {x + h / 4, y + h}, {x, c.y}};
     case NodeShape::Parallelogram:
-        return {{x + h / 2, y}, {x + w, y}, {x + w - h / 2, y + h}, {x, y + h}};
+        return {{x + slant, y}, {x + w, y}, {x + w - slant, y + h}, {x, y + h}};
     case NodeShape::ParallelogramAlt:
-        return {{x, y}, {x + w - h / 2, y}, {x + w, y + h}, {x + h / 2, y + h}};
+        return {{x, y}, {x + w - slant, y}, {x + w, y + h}, {x + slant, y + h}};
     case NodeShape::Trapezoid:
-        return {{x + h / 2, y}, {x + w - h / 2, y}, {x + w, y + h}, {x, y + h}};
+        return {{x + slant, y}, {x + w - slant, y}, {x + w, y + h}, {x, y + h}};
     case NodeShape::TrapezoidAlt:
-        return {{x, y}, {x + w, y}, {x + w - h / 2, y + h}, {x + h / 2, y + h}};
+        return {{x, y}, {x + w, y}, {x + w - slant, y + h}, {x + slant, y + h}};
     case NodeShape::Asymmetric:
-        return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x + h / 2, c.y}};
+        return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x + h / 4, c.y}};
     default:
         return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
     }
@@ -123,13 +173,17 @@ public:
     BlockPlacer(const BlockDiagram& diagram, double font_size)
         : m_diagram(diagram)
         , m_font{font_size, false, false}
+        , m_font_height(font_height(m_font))
         , m_sizes(diagram.blocks.size())
         , m_labels(diagram.blocks.size())
-        , m_offsets(diagram.blocks.size()) {}
+        , m_grid(diagram.blocks.size())
+        , m_cell(diagram.blocks.size())
+        , m_used(diagram.blocks.size())
+        , m_boxes(diagram.blocks.size()) {}
 
     BlockLayout run() {
-        measure(0);
-        place(0, {0, 0});
+        Size root = measure(0);
+        place(0, {0, 0, root.width, root.height});
         build();
         return std::move(m_out);
     }
@@ -148,8 +202,7 @@ private:
         if (!b.composite) {
             if (!b.space)
                 m_labels[index] = layout_label(b.label.text, b.label.syntax, m_font, kWrapWidth);
-            m_sizes[index] =
-                b.space ? Size{0, 0} : natural_size(b, m_labels[index], font_height(m_font));
+            m_sizes[index] = b.space ? Size{0, 0} : natural_size(b, m_labels[index], m_font_height);
             return m_sizes[index];
         }
         double cell_w = 0, cell_h = 0;
@@ -171,52 +224,39 @@ private:
                 col = 0;
                 ++rows;
             }
-            m_offsets[c] = {kPadding + col * (cell_w + kPadding),
-                            kPadding + (rows - 1) * (cell_h + kPadding)};
+            m_grid[c] = {double(col), double(rows - 1)};
             col += span;
             used = std::max(used, col);
         }
+        m_used[index] = used;
         m_sizes[index] = {used * cell_w + (used + 1) * kPadding,
                           rows * cell_h + (rows + 1) * kPadding};
         return m_sizes[index];
     }
 
-    // Positions top-down; a stretched composite centres its cells.
-    void place(std::size_t index, Point origin) {
+    // Positions top-down. A composite spreads its cells over its slot's width and keeps its own
+    // height, centred in the slot.
+    void place(std::size_t index, const Rect& slot) {
         const Block& b = m_diagram.blocks[index];
-        m_boxes[index] = {origin.x, origin.y, m_sizes[index].width, m_sizes[index].height};
-        if (!b.composite)
+        if (!b.composite) {
+            m_boxes[index] = box_in_cell(b, slot, m_sizes[index], m_labels[index].width);
             return;
-        Size cell = m_cell[index];
-        for (std::size_t c : b.children) {
-            const int span = std::min(m_diagram.blocks[c].span, columns_of(b));
-            Size slot{cell.width * span + kPadding * (span - 1), cell.height};
-            Size natural = m_sizes[c];
-            Point at{origin.x + m_offsets[c].x, origin.y + m_offsets[c].y};
-            if (m_diagram.blocks[c].composite) {
-                // Composites fill their slot; their own cells keep their size, centred.
-                m_sizes[c] = slot;
-                place(c, at);
-                shift_children(c, (slot.width - natural.width) / 2,
-                               (slot.height - natural.height) / 2);
-            } else {
-                m_sizes[c] = slot;
-                m_boxes[c] = {at.x, at.y, slot.width, slot.height};
-                if (m_diagram.blocks[c].shape == NodeShape::Circle ||
-                    m_diagram.blocks[c].shape == NodeShape::DoubleCircle) {
-                    double d = std::min(slot.width, slot.height);
-                    m_boxes[c] = {at.x + (slot.width - d) / 2, at.y + (slot.height - d) / 2, d, d};
-                }
-            }
         }
-    }
-
-    void shift_children(std::size_t index, double dx, double dy) {
-        for (std::size_t c : m_diagram.blocks[index].children) {
-            m_boxes[c].x += dx;
-            m_boxes[c].y += dy;
-            if (m_diagram.blocks[c].composite)
-                shift_children(c, dx, dy);
+        const Size own = m_sizes[index];
+        const Rect box{slot.x, slot.y + std::max(0.0, slot.height - own.height) / 2,
+                       std::max(slot.width, own.width), own.height};
+        m_boxes[index] = box;
+        Size cell = m_cell[index];
+        const int used = m_used[index];
+        if (used > 0 && box.width > own.width)
+            cell.width = (box.width - (used + 1) * kPadding) / used;
+        const int columns = columns_of(b);
+        for (std::size_t c : b.children) {
+            const int span = std::min(m_diagram.blocks[c].span, columns);
+            const Point at = m_grid[c];
+            place(c, {box.x + kPadding + at.x * (cell.width + kPadding),
+                      box.y + kPadding + at.y * (cell.height + kPadding),
+                      cell.width * span + kPadding * (span - 1), cell.height});
         }
     }
 
@@ -224,7 +264,18 @@ private:
         Flowchart& chart = m_out.chart;
         chart.class_defs = m_diagram.class_defs;
         std::vector<std::optional<std::size_t>> node_of(m_diagram.blocks.size());
-        Rect bounds = m_boxes[0];
+        // The drawing's bounds are what is drawn; the outer grid has no frame.
+        std::optional<Rect> bounds;
+        auto cover = [&bounds](const Rect& r) {
+            if (!bounds) {
+                bounds = r;
+                return;
+            }
+            double x0 = std::min(bounds->x, r.x), y0 = std::min(bounds->y, r.y);
+            double x1 = std::max(bounds->right(), r.right());
+            double y1 = std::max(bounds->bottom(), r.bottom());
+            bounds = Rect{x0, y0, x1 - x0, y1 - y0};
+        };
         for (std::size_t i = 1; i < m_diagram.blocks.size(); ++i) {
             const Block& b = m_diagram.blocks[i];
             if (b.space)
@@ -233,6 +284,7 @@ private:
                 PlacedCluster cluster;
                 cluster.subgraph = m_out.layout.clusters.size();
                 cluster.box = m_boxes[i];
+                cover(cluster.box);
                 m_out.layout.clusters.push_back(cluster);
                 m_out.cluster_block.push_back(i);
                 continue;
@@ -249,8 +301,9 @@ private:
             PlacedNode placed;
             placed.node = *node_of[i];
             placed.box = m_boxes[i];
-            placed.outline = outline(b, placed.box);
+            placed.outline = outline(b, placed.box, m_labels[i].width);
             placed.label = m_labels[i];
+            cover(placed.box);
             m_out.layout.nodes.push_back(std::move(placed));
             m_out.node_block.push_back(i);
         }
@@ -298,24 +351,22 @@ private:
                                         m.y - placed.label.height / 2 - kEdgeLabelPadding,
                                         placed.label.width + 2 * kEdgeLabelPadding,
                                         placed.label.height + 2 * kEdgeLabelPadding};
-                double x0 = std::min(bounds.x, placed.label_box->x);
-                double y0 = std::min(bounds.y, placed.label_box->y);
-                double x1 = std::max(bounds.right(), placed.label_box->right());
-                double y1 = std::max(bounds.bottom(), placed.label_box->bottom());
-                bounds = {x0, y0, x1 - x0, y1 - y0};
+                cover(*placed.label_box);
             }
             m_out.layout.edges.push_back(std::move(placed));
         }
-        m_out.layout.bounds = bounds;
+        m_out.layout.bounds = bounds.value_or(m_boxes[0]);
     }
 
     const BlockDiagram& m_diagram;
     FontStyle m_font;
-    std::vector<Size> m_sizes;
+    double m_font_height;
+    std::vector<Size> m_sizes; // natural
     std::vector<LabelBlock> m_labels;
-    std::vector<Point> m_offsets; // of a child in its composite
-    std::map<std::size_t, Size> m_cell;
-    std::map<std::size_t, Rect> m_boxes;
+    std::vector<Point> m_grid; // column and row of a child in its composite
+    std::vector<Size> m_cell;  // of a composite
+    std::vector<int> m_used;   // columns a composite's rows take
+    std::vector<Rect> m_boxes;
     BlockLayout m_out;
 };
 

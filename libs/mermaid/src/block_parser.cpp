@@ -366,19 +366,38 @@ private:
                                 ", expected the arrow's direction, as in (right)");
                 return false;
             }
-            std::string_view dir = trim(after.substr(1, close - 1));
-            constexpr std::array kDirections = {
-                std::pair{"right", BlockArrow::Right},  std::pair{"left", BlockArrow::Left},
-                std::pair{"up", BlockArrow::Up},        std::pair{"down", BlockArrow::Down},
-                std::pair{"x", BlockArrow::Horizontal}, std::pair{"y", BlockArrow::Vertical},
-            };
-            for (const auto& [word, arrow] : kDirections)
-                if (dir == word)
-                    b.arrow = arrow;
-            if (b.arrow == BlockArrow::None) {
-                fail(dir, unexpected(dir) + ", expected right, left, up, down, x or y");
-                return false;
+            // One direction or a list of them ("x, down"); a list that mixes both axes draws
+            // its horizontal part.
+            bool left = false, right = false, up = false, down = false;
+            std::string_view list = after.substr(1, close - 1);
+            while (true) {
+                std::size_t comma = list.find(',');
+                std::string_view dir = trim(list.substr(0, comma));
+                if (dir == "right")
+                    right = true;
+                else if (dir == "left")
+                    left = true;
+                else if (dir == "up")
+                    up = true;
+                else if (dir == "down")
+                    down = true;
+                else if (dir == "x")
+                    left = right = true;
+                else if (dir == "y")
+                    up = down = true;
+                else
+                    return fail(dir, unexpected(dir) + ", expected right, left, up, down, x or y"),
+                           false;
+                if (comma == std::string_view::npos)
+                    break;
+                list = list.substr(comma + 1);
             }
+            b.arrow = left && right ? BlockArrow::Horizontal
+                      : right       ? BlockArrow::Right
+                      : left        ? BlockArrow::Left
+                      : up && down  ? BlockArrow::Vertical
+                      : up          ? BlockArrow::Up
+                                    : BlockArrow::Down;
             i += close + 1;
         }
         return true;

@@ -1,65 +1,239 @@
 #include "kanban_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 namespace mermaid {
 
 namespace {
 
-constexpr double kColumnWidth = 200;
-constexpr double kPadding = 10;
-constexpr double kCardWidth = kColumnWidth - 1.5 * kPadding;
-constexpr double kCardPaddingX = 10;
-constexpr double kCardPaddingY = 8;
-constexpr double kMetaScale = 0.8;
-constexpr double kEmptyColumnHeight = 50;
+constexpr double kGap = 5;             // between columns and between cards
+constexpr double kCardInset = 7.5;     // column edge to card edge
+constexpr double kCardPadding = 10;    // card edge to text
+constexpr double kCardsTop = 25;       // column top to the first card
+constexpr double kTitleAllowance = 25; // title height the first card's place already allows
+constexpr double kColumnFoot = 30;     // under the last card's gap
+constexpr double kColumnMinimum = 50;  // the stack of an empty column
+constexpr double kTitleInset = 5;      // each side of a column's title
+constexpr double kMetaGap = 8;         // between the ticket and the assignee
+constexpr double kLineStepEm = 1.1;
+
+bool is_wide(std::uint32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+           (cp >= 0x20000 && cp <= 0x3FFFD);
+}
+
+// One UTF-8 character at `pos`: its length, and its code point in `cp`.
+std::size_t utf8_char(std::string_view s, std::size_t pos, std::uint32_t& cp) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    std::size_t len = c < 0x80             ? 1
+                      : (c & 0xE0) == 0xC0 ? 2
+                      : (c & 0xF0) == 0xE0 ? 3
+                      : (c & 0xF8) == 0xF0 ? 4
+                                           : 1;
+    if (pos + len > s.size())
+        len = 1;
+    cp = len == 1 ? c : (c & (0x7F >> len));
+    for (std::size_t i = 1; i < len; ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+    return len;
+}
+
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Lays out the board's texts. Cards repeat their words from card to card, and shaping text is
+// what a board's layout spends its time on, so every word is measured once per board and lines
+// are wrapped on the sums.
+class BoardText {
+public:
+    explicit BoardText(double size_px)
+        : m_font{size_px, false, false}
+        , m_ascent(font_ascent(m_font))
+        , m_height(font_height(m_font)) {}
+
+    double line_height() const { return m_height; }
+
+    LabelBlock layout(std::string_view text, LabelSyntax syntax, double wrap_width) {
+        LabelBlock block;
+        // Only text with markup, breaks or entities needs the label parser; the rest is one run.
+        constexpr std::string_view kPlainMarks = "<>#&\n\r";
+        constexpr std::string_view kMarkdownMarks = "<>#&\n\r*_`";
+        if (text.find_first_of(syntax == LabelSyntax::Markdown ? kMarkdownMarks : kPlainMarks) ==
+            std::string_view::npos) {
+            if (text.find_first_not_of(' ') == std::string_view::npos)
+                return finish(block);
+            block.lines.push_back({{{std::string(text), false, false}}, 0});
+        } else {
+            block = layout_label(text, syntax, m_font, 0);
+            if (block.empty())
+                return finish(block);
+        }
+        std::vector<TextLine> wrapped;
+        for (const TextLine& line : block.lines)
+            wrap(line, wrap_width, wrapped);
+        block.lines = std::move(wrapped);
+        return finish(block);
+    }
+
+private:
+    struct Word {
+        std::string_view text;
+        bool bold, italic, space_before;
+    };
+
+    LabelBlock& finish(LabelBlock& block) const {
+        block.style = m_font;
+        block.line_step = m_font.size_px * kLineStepEm;
+        block.ascent = m_ascent;
+        block.width = 0;
+        for (const TextLine& line : block.lines)
+            block.width = std::max(block.width, line.width);
+        block.height =
+            block.lines.empty() ? 0 : double(block.lines.size() - 1) * block.line_step + m_height;
+        return block;
+    }
+
+    double width(std::string_view word, bool bold, bool italic) {
+        auto& cache = m_widths[(bold ? 2 : 0) + (italic ? 1 : 0)];
+        auto it = cache.find(word);
+        if (it != cache.end())
+            return it->second;
+        double w = text_width(word, FontStyle{m_font.size_px, bold, italic});
+        cache.emplace(std::string(word), w);
+        return w;
+    }
+
+    // Spaces end a word; every wide character is a word of its own.
+    static void words_of(const TextLine& line, std::vector<Word>& out) {
+        bool space = false;
+        for (const TextRun& run : line.runs) {
+            std::string_view s = run.text;
+            std::size_t start = 0;
+            auto push = [&](std::size_t end) {
+                if (end > start) {
+                    out.push_back({s.substr(start, end - start), run.bold, run.italic, space});
+                    space = false;
+                }
+            };
+            for (std::size_t pos = 0; pos < s.size();) {
+                std::uint32_t cp = 0;
+                std::size_t len = utf8_char(s, pos, cp);
+                if (cp == ' ') {
+                    push(pos);
+                    space = true;
+                    start = pos + len;
+                } else if (is_wide(cp)) {
+                    push(pos);
+                    start = pos;
+                    push(pos + len);
+                    start = pos + len;
+                }
+                pos += len;
+            }
+            push(s.size());
+        }
+    }
+
+    static void append(TextLine& line, std::string_view text, bool bold, bool italic) {
+        if (!line.runs.empty() && line.runs.back().bold == bold &&
+            line.runs.back().italic == italic)
+            line.runs.back().text += text;
+        else
+            line.runs.push_back({std::string(text), bold, italic});
+    }
+
+    void wrap(const TextLine& line, double wrap_width, std::vector<TextLine>& out) {
+        m_words.clear();
+        words_of(line, m_words);
+        const double space = width(" ", false, false);
+        TextLine current;
+        for (const Word& word : m_words) {
+            double w = width(word.text, word.bold, word.italic);
+            bool first = current.runs.empty();
+            double gap = first || !word.space_before ? 0 : space;
+            if (!first && current.width + gap + w > wrap_width) {
+                out.push_back(std::move(current));
+                current = TextLine{};
+                gap = 0;
+            }
+            if (gap > 0)
+                append(current, " ", word.bold, word.italic);
+            append(current, word.text, word.bold, word.italic);
+            current.width += gap + w;
+        }
+        if (!current.runs.empty())
+            out.push_back(std::move(current));
+    }
+
+    FontStyle m_font;
+    double m_ascent, m_height;
+    std::unordered_map<std::string, double, WordHash, std::equal_to<>> m_widths[4];
+    std::vector<Word> m_words;
+};
 
 } // namespace
 
-KanbanLayout layout_kanban(const KanbanBoard& board, double font_size) {
-    const FontStyle font{font_size, false, false};
-    const FontStyle small{font_size * kMetaScale, false, false};
+KanbanLayout layout_kanban(const KanbanBoard& board, double font_size, double column_width) {
+    BoardText text(font_size);
+    const double card_width = column_width - 2 * kCardInset;
+    // The text may run into the right padding, as Mermaid wraps it; the metadata row keeps to
+    // the padding on both sides.
+    const double wrap_width = card_width - kCardPadding;
+    const double text_width = card_width - 2 * kCardPadding;
     KanbanLayout out;
-    double tallest = 0;
+    out.columns.resize(board.columns.size());
+    // Every column's cards start under the tallest title.
+    double tallest_title = 0;
+    for (std::size_t c = 0; c < board.columns.size(); ++c) {
+        PlacedKanbanColumn& placed = out.columns[c];
+        placed.title = text.layout(board.columns[c].title, LabelSyntax::Markdown,
+                                   column_width - 2 * kTitleInset);
+        tallest_title = std::max(tallest_title, placed.title.height);
+    }
+    const double title_extra = std::max(0.0, tallest_title - kTitleAllowance);
+    const double cards_top = kCardsTop + title_extra;
+    double deepest = 0;
     for (std::size_t c = 0; c < board.columns.size(); ++c) {
         const KanbanColumn& column = board.columns[c];
-        PlacedKanbanColumn placed;
-        placed.title =
-            layout_label(column.title, LabelSyntax::Markdown, font, kColumnWidth - 2 * kPadding);
-        double x = double(c) * (kColumnWidth + kPadding);
-        placed.title_center = {x + kColumnWidth / 2, kPadding + placed.title.height / 2};
-        double y = 2 * kPadding + placed.title.height;
+        PlacedKanbanColumn& placed = out.columns[c];
+        const double x = double(c) * (column_width + kGap);
+        placed.title_top = 0;
+        double y = cards_top;
+        placed.cards.reserve(column.cards.size());
         for (const KanbanCard& card : column.cards) {
             PlacedKanbanCard pc;
-            pc.text = layout_label(card.text, LabelSyntax::Markdown, font,
-                                   kCardWidth - 2 * kCardPaddingX);
-            double meta_width = kCardWidth - 2 * kCardPaddingX;
+            pc.text = text.layout(card.text, LabelSyntax::Markdown, wrap_width);
+            // Ticket on the left, assignee on the right, side by side under the text.
             if (!card.ticket.empty())
-                pc.ticket = layout_label(card.ticket, LabelSyntax::Plain, small, meta_width / 2);
+                pc.ticket =
+                    text.layout(card.ticket, LabelSyntax::Plain,
+                                card.assigned.empty() ? text_width : text_width / 2 - kMetaGap / 2);
             if (!card.assigned.empty())
-                pc.assigned =
-                    layout_label(card.assigned, LabelSyntax::Plain, small, meta_width / 2);
-            double meta = std::max(pc.ticket.height, pc.assigned.height);
-            double height = kCardPaddingY * 2 + std::max(pc.text.height, font_height(font)) +
-                            (meta > 0 ? meta + kCardPaddingY / 2 : 0);
-            pc.box = {x + (kColumnWidth - kCardWidth) / 2, y, kCardWidth, height};
-            y += height + kPadding;
+                pc.assigned = text.layout(
+                    card.assigned, LabelSyntax::Plain,
+                    pc.ticket.empty() ? text_width : text_width - pc.ticket.width - kMetaGap);
+            const double text_height = std::max(pc.text.height, text.line_height());
+            const double meta_half = std::max(pc.ticket.height, pc.assigned.height) / 2;
+            const double height = text_height + 2 * kCardPadding + meta_half;
+            pc.box = {x + kCardInset, y, card_width, height};
+            pc.text_top = y + kCardPadding - meta_half / 2;
+            y += height + kGap;
             placed.cards.push_back(std::move(pc));
         }
-        if (column.cards.empty())
-            y += kEmptyColumnHeight;
-        placed.box = {x, 0, kColumnWidth, y};
-        tallest = std::max(tallest, y);
-        out.columns.push_back(std::move(placed));
+        const double height = std::max(y - cards_top + kColumnFoot, kColumnMinimum) + title_extra;
+        placed.box = {x, 0, column_width, height};
+        deepest = std::max(deepest, height);
     }
-    // Every column runs as deep as the deepest one.
-    for (PlacedKanbanColumn& column : out.columns)
-        column.box.height = tallest;
-    double width = board.columns.empty()
-                       ? 0
-                       : double(board.columns.size()) * (kColumnWidth + kPadding) - kPadding;
-    out.bounds = {0, 0, width, tallest};
+    const double n = double(board.columns.size());
+    out.bounds = {0, 0, n > 0 ? n * column_width + (n - 1) * kGap : 0, deepest};
     return out;
 }
 
@@ -68,9 +242,9 @@ std::string dump_kanban_layout(const KanbanBoard& board, const KanbanLayout& lay
     char line[256];
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
         const PlacedKanbanColumn& column = layout.columns[c];
-        std::snprintf(line, sizeof line, "column %s %.0f,%.0f %.0fx%.0f title %.0f,%.0f\n",
+        std::snprintf(line, sizeof line, "column %s %.0f,%.0f %.0fx%.0f title lines %zu\n",
                       board.columns[c].id.c_str(), column.box.x, column.box.y, column.box.width,
-                      column.box.height, column.title_center.x, column.title_center.y);
+                      column.box.height, column.title.lines.size());
         out += line;
         for (std::size_t k = 0; k < column.cards.size(); ++k) {
             const PlacedKanbanCard& card = column.cards[k];

@@ -37,14 +37,15 @@ std::variant<KanbanBoard, ParseError> parse_kanban(std::string_view body, std::s
 struct PlacedKanbanCard {
     Rect box;
     LabelBlock text;
-    LabelBlock ticket;   // bottom left, small
-    LabelBlock assigned; // bottom right, small
+    LabelBlock ticket;   // under the text, on the left
+    LabelBlock assigned; // under the text, on the right
+    double text_top = 0; // of the first line's box; the metadata row starts under the text
 };
 
 struct PlacedKanbanColumn {
     Rect box;
     LabelBlock title;
-    Point title_center;
+    double title_top = 0;
     std::vector<PlacedKanbanCard> cards;
 };
 
@@ -53,11 +54,18 @@ struct KanbanLayout {
     Rect bounds;
 };
 
-KanbanLayout layout_kanban(const KanbanBoard& board, double font_size);
+constexpr double kKanbanColumnWidth = 200;
+
+// Columns of `column_width` side by side, cards stacked under the titles. Every card's text
+// wraps inside its card.
+KanbanLayout layout_kanban(const KanbanBoard& board, double font_size,
+                           double column_width = kKanbanColumnWidth);
 std::string dump_kanban_layout(const KanbanBoard& board, const KanbanLayout& layout);
 
 struct Palette;
+// Tickets become links when `ticket_base_url` is a web address holding "#TICKET#".
 std::string write_kanban_svg(const KanbanBoard& board, const KanbanLayout& layout,
-                             const Palette& palette, const LayoutOptions& options);
+                             const Palette& palette, const LayoutOptions& options,
+                             const std::string& ticket_base_url = {});
 
 } // namespace mermaid

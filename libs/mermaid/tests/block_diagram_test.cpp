@@ -56,6 +56,9 @@ TEST(BlockParser, StatementsBecomeTheModel) {
          "n=trapezoid-alt'inv'; "},
         {"block-beta\nspace:2 arrow<[\"go\"]>(down) space",
          "root(-1): space:2 arrow=hexagon'go'->4 space; "},
+        // Direction lists: both ends of an axis make a two-headed arrow.
+        {"block-beta\nu<[\"a\"]>(left, right) v<[\"b\"]>(up,down) w<[\"c\"]>(x, down)",
+         "root(-1): u=hexagon'a'->5 v=hexagon'b'->6 w=hexagon'c'->5; "},
         {"block-beta\ncolumns 2\nblock:g:2\n  columns 1\n  x y\nend\nz",
          "root(2): g:2 z=rect'z'; g(1): x=rect'x' y=rect'y'; "},
         {"block-beta\na b\na --> b\nb -- \"feeds\" --> c\na --- c",
@@ -117,6 +120,43 @@ TEST(BlockLayout, RowsWrapAtTheColumnCountAndSpansWiden) {
     EXPECT_NEAR(b.x, a.x, 0.01);
     EXPECT_GT(b.width, 2 * a.width);
     EXPECT_GT(c.y, b.bottom());
+}
+
+TEST(BlockLayout, CellsStretchBoxesButNotRoundShapesOrArrows) {
+    // The wide block sets the cell; the rectangle fills its cell, the others keep their size.
+    auto parsed = parse("block-beta\ncolumns 1\nw[\"A rather wide block label\"]\nr[\"r\"]\n"
+                        "c((\"c\")) s([\"s\"]) a<[\"a\"]>(right)\n");
+    const auto& d = std::get<BlockDiagram>(parsed);
+    BlockLayout laid = layout_block_diagram(d, 16);
+    ASSERT_EQ(laid.layout.nodes.size(), 5u);
+    const Rect& wide = laid.layout.nodes[0].box;
+    EXPECT_NEAR(laid.layout.nodes[1].box.width, wide.width, 0.01);
+    for (std::size_t i = 2; i < 5; ++i) {
+        const Rect& box = laid.layout.nodes[i].box;
+        EXPECT_LT(box.width, wide.width / 2) << laid.chart.nodes[i].id;
+        // Centred under the wide block.
+        EXPECT_NEAR(box.center().x, wide.center().x, 0.01) << laid.chart.nodes[i].id;
+    }
+    // The drawing is framed by what is drawn, not by the grid's outer padding.
+    EXPECT_NEAR(laid.layout.bounds.x, wide.x, 0.01);
+    EXPECT_NEAR(laid.layout.bounds.y, wide.y, 0.01);
+}
+
+TEST(BlockLayout, WideCompositeSpreadsItsCells) {
+    // "g" takes two cells that the wide block sized; its two small children share them.
+    auto parsed = parse("block-beta\ncolumns 2\nw[\"A rather wide block label\"] z\n"
+                        "block:g:2\n  x y\nend\n");
+    const auto& d = std::get<BlockDiagram>(parsed);
+    BlockLayout laid = layout_block_diagram(d, 16);
+    ASSERT_EQ(laid.layout.clusters.size(), 1u);
+    const Rect& g = laid.layout.clusters[0].box;
+    const Rect &w = laid.layout.nodes[0].box, &z = laid.layout.nodes[1].box,
+               &x = laid.layout.nodes[2].box, &y = laid.layout.nodes[3].box;
+    EXPECT_NEAR(g.x, w.x, 0.01);
+    EXPECT_NEAR(g.right(), z.right(), 0.01);
+    EXPECT_NEAR(x.width, y.width, 0.01);
+    EXPECT_NEAR(x.x - g.x, 8, 0.01);
+    EXPECT_NEAR(g.right() - y.right(), 8, 0.01);
 }
 
 class BlockCorpus : public ::testing::TestWithParam<std::filesystem::path> {};

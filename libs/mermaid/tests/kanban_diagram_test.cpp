@@ -80,6 +80,74 @@ TEST(KanbanParser, ErrorsNameTheirPosition) {
     }
 }
 
+TEST(KanbanSvg, PriorityBarsByPriority) {
+    // Medium and unknown priorities draw no bar; the others their colour, case ignored.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Very High", "stroke=\"#ff0000\""},
+        {"high", "stroke=\"#ffa500\""},
+        {"Low", "stroke=\"#0000ff\""},
+        {"Very Low", "stroke=\"#add8e6\""},
+        {"Medium", nullptr},
+        {"urgent", nullptr},
+    };
+    for (const auto& [priority, stroke] : cases) {
+        Result result =
+            render(std::string("kanban\n  c\n    x[Card]@{ priority: '") + priority + "' }\n");
+        ASSERT_TRUE(result.ok()) << priority;
+        bool bar = result.svg().find("stroke-width=\"4\"") != std::string::npos;
+        EXPECT_EQ(bar, stroke != nullptr) << priority;
+        if (stroke) {
+            EXPECT_NE(result.svg().find(stroke), std::string::npos) << priority;
+        }
+    }
+}
+
+TEST(KanbanSvg, TicketsLinkThroughTheBaseUrl) {
+    auto board = [](const std::string& base, const std::string& ticket) {
+        return "---\nconfig:\n  kanban:\n    ticketBaseUrl: '" + base + "'\n---\nkanban\n  c\n" +
+               "    x[Card]@{ ticket: '" + ticket + "' }\n";
+    };
+    struct Case {
+        std::string base, ticket;
+        const char* link; // nothing: the ticket is plain text
+    };
+    const Case cases[] = {
+        {"https://example.com/browse/#TICKET#", "MC-2038",
+         "<a href=\"https://example.com/browse/MC-2038\""},
+        // The ticket stays one component of the address.
+        {"https://example.com/t?id=#TICKET#", "a/../b&c",
+         "href=\"https://example.com/t?id=a%2F..%2Fb%26c\""},
+        {"javascript:alert(1)//#TICKET#", "MC-1", nullptr},
+        {"https://example.com/no-placeholder", "MC-1", nullptr},
+    };
+    for (const Case& c : cases) {
+        Result result = render(board(c.base, c.ticket));
+        ASSERT_TRUE(result.ok()) << c.base;
+        if (c.link) {
+            EXPECT_NE(result.svg().find(c.link), std::string::npos) << result.svg();
+            // Qt SVG still draws the linked ticket.
+            EXPECT_GT(testing::drawn_share(result.svg()), 0.05);
+        } else {
+            EXPECT_EQ(result.svg().find("<a "), std::string::npos) << c.base;
+        }
+    }
+}
+
+TEST(KanbanLayout, TallTitlesAndConfiguredWidths) {
+    auto parsed = parse("kanban\n  a[A title long enough to wrap over two lines or more]\n"
+                        "    x[X]\n  b[Short]\n    y[Y]\n");
+    const auto& board = std::get<KanbanBoard>(parsed);
+    KanbanLayout plain = layout_kanban(board, 16);
+    ASSERT_GE(plain.columns[0].title.lines.size(), 2u);
+    // The short title's column still starts its cards under the tall one.
+    EXPECT_EQ(plain.columns[1].cards[0].box.y, plain.columns[0].cards[0].box.y);
+    EXPECT_GT(plain.columns[1].cards[0].box.y, 25 + 0.5);
+    KanbanLayout wide = layout_kanban(board, 16, 300);
+    EXPECT_EQ(wide.columns[0].box.width, 300);
+    EXPECT_LT(wide.columns[0].title.lines.size(), plain.columns[0].title.lines.size() + 1);
+    EXPECT_GT(wide.bounds.width, plain.bounds.width + 190);
+}
+
 class KanbanCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(KanbanCorpus, LayoutMatchesTheCheckedInDump) {
@@ -99,19 +167,30 @@ TEST_P(KanbanCorpus, CardsStackInsideTheirColumnWithoutOverlap) {
         const PlacedKanbanColumn& column = laid.columns[c];
         if (c > 0) {
             EXPECT_GT(column.box.x, laid.columns[c - 1].box.right());
-            EXPECT_EQ(column.box.height, laid.columns[c - 1].box.height);
+            EXPECT_EQ(column.box.y, laid.columns[c - 1].box.y);
         }
-        double previous_bottom = column.title_center.y + column.title.height / 2;
+        // Cards start at one height on the whole board, under the tallest title.
+        if (!column.cards.empty()) {
+            EXPECT_GE(column.cards.front().box.y, column.title_top + column.title.height);
+            if (c > 0 && !laid.columns[c - 1].cards.empty()) {
+                EXPECT_EQ(column.cards.front().box.y, laid.columns[c - 1].cards.front().box.y);
+            }
+        }
+        double previous_bottom = column.title_top + column.title.height;
         for (const PlacedKanbanCard& card : column.cards) {
             EXPECT_GE(card.box.x, column.box.x);
             EXPECT_LE(card.box.right(), column.box.right());
             EXPECT_LE(card.box.bottom(), column.box.bottom());
             EXPECT_GT(card.box.y, previous_bottom);
-            EXPECT_LE(card.text.width, card.box.width - 20 + 0.5);
-            // The metadata row sits under the text, not over it.
-            double text_bottom = card.box.y + 8 + card.text.height;
+            EXPECT_LE(card.text.width, card.box.width - 10 + 0.5);
+            // The metadata row sits under the text and inside the card.
+            double text_bottom = card.text_top + card.text.height;
             double meta = std::max(card.ticket.height, card.assigned.height);
-            EXPECT_LE(text_bottom, card.box.bottom() - 4 - meta + 0.5);
+            EXPECT_GE(card.text_top, card.box.y);
+            EXPECT_LE(text_bottom + meta, card.box.bottom() + 0.5);
+            if (!card.ticket.empty() && !card.assigned.empty()) {
+                EXPECT_LE(card.ticket.width, card.box.width - 20 - card.assigned.width);
+            }
             previous_bottom = card.box.bottom();
         }
     }
