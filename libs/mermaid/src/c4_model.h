@@ -37,7 +37,8 @@ struct C4Element {
 struct C4Boundary {
     std::string alias;
     std::string label;
-    std::string type; // shown as "[TYPE]" under the label
+    std::string type;        // shown as "[TYPE]" under the label
+    bool deployment = false; // deployment nodes have a solid outline
     int parent = -1;
     std::vector<std::size_t> elements;
     std::vector<std::size_t> children;
@@ -73,29 +74,40 @@ std::variant<C4Diagram, ParseError> parse_c4(std::string_view body, std::size_t 
 
 struct PlacedC4Element {
     std::size_t element = 0;
-    Rect box;
-    LabelBlock type, label, technology, description;
-    double type_top = 0, label_top = 0, technology_top = 0, description_top = 0;
+    Rect box;  // the room taken in its row: a person's head and body, a queue's end caps
+    Rect body; // the rectangle, a person's body, a cylinder's straight part with its caps
+    double head_radius = 0; // persons
+    double cap = 0;         // the half-height of a database's rims, the half-width of a queue's
+    double corner = 0;      // corner radius of a box or a person's body
+    LabelBlock label, type, description; // the bold name, "[Container: Go]", the description
+    double label_top = 0, type_top = 0, description_top = 0;
+    double text_center_x = 0;
 };
+
+// Whether `p` lies inside the drawn outline of the element.
+bool c4_outline_contains(const C4Element& element, const PlacedC4Element& placed, Point p);
 
 struct PlacedC4Boundary {
     std::size_t boundary = 0;
     Rect box;
     LabelBlock label, type;
+    double label_center_y = 0, type_center_y = 0;
 };
 
 struct PlacedC4Relation {
     std::size_t relation = 0;
-    Point start, end; // on the outlines; arrowheads touch these
+    Point start, end;             // on the outlines
+    std::optional<Point> control; // a quadratic curve's control point; a straight line without
     LabelBlock label, technology;
-    Point label_center;
+    Point label_center, technology_center;
 };
 
 struct C4Layout {
-    std::vector<PlacedC4Boundary> boundaries; // outer ones first
+    std::vector<PlacedC4Boundary> boundaries; // inner ones first
     std::vector<PlacedC4Element> elements;
     std::vector<PlacedC4Relation> relations;
     LabelBlock title;
+    Point title_start; // baseline start of the title, written left-aligned
     Rect bounds;
 };
 

@@ -289,8 +289,9 @@ private:
             return;
         b.label = positional(args, 1);
         b.type = macro.type ? macro.type : positional(args, macro.type_argument);
-        if (b.type.empty() && std::string_view(macro.name) == "Boundary")
-            b.type = "BOUNDARY";
+        b.deployment = macro.type_argument == 2 && std::string_view(macro.name) != "Boundary";
+        if (b.type.empty() && !macro.type)
+            b.type = b.deployment ? "node" : "system";
         if (m_open.size() >= kMaxSubgraphDepth)
             return void(fail(line, "boundaries are nested too deeply (at most " +
                                        std::to_string(kMaxSubgraphDepth) + ")"));

@@ -58,7 +58,7 @@ TEST(C4Parser, MacrosBecomeTheModel) {
          "<<system>> a 'A' in s; "},
         {"C4Deployment\nDeployment_Node(n, \"Node\", \"Ubuntu\") {\n  Node(m, \"Inner\") {\n"
          "    Container(c, C)\n  }\n}\n",
-         "boundary n [Ubuntu] in -; boundary m [] in n; <<container>> c 'C' in m; "},
+         "boundary n [Ubuntu] in -; boundary m [node] in n; <<container>> c 'C' in m; "},
         // Relations may come before the elements they join.
         {"C4Dynamic\nRel(a, b, \"Uses\", \"HTTPS\")\nBiRel(a, b, \"Syncs\")\nRel_Back(a, b, "
          "\"Calls\")\n"
@@ -122,6 +122,29 @@ TEST(C4Parser, ErrorsNameTheirPosition) {
     }
 }
 
+TEST(C4Svg, DynamicNumbersAndFrameStyles) {
+    Result result = render("C4Dynamic\nDeployment_Node(n, \"Node\") {\n  Container(a, \"A\")\n}\n"
+                           "System_Boundary(s, \"S\") {\n  System(b, \"B\")\n}\n"
+                           "Rel(a, b, \"Calls\")\nRel(b, a, \"Answers\")\n");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    const std::string& svg = result.svg();
+    // Dynamic diagrams number their relations in order.
+    EXPECT_NE(svg.find(">1: Calls<"), std::string::npos);
+    EXPECT_NE(svg.find(">2: Answers<"), std::string::npos);
+    // A deployment node's frame is solid, a system boundary's dashed; the default types show.
+    std::size_t frames = 0, dashed = 0;
+    for (std::size_t at = svg.find("rx=\"2.5\""); at != std::string::npos;
+         at = svg.find("rx=\"2.5\"", at + 1)) {
+        ++frames;
+        std::size_t end = svg.find('>', at);
+        dashed += svg.substr(at, end - at).find("stroke-dasharray") != std::string::npos;
+    }
+    EXPECT_EQ(frames, 2u);
+    EXPECT_EQ(dashed, 1u);
+    EXPECT_NE(svg.find(">[node]<"), std::string::npos);
+    EXPECT_NE(svg.find(">[SYSTEM]<"), std::string::npos);
+}
+
 class C4Corpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(C4Corpus, LayoutMatchesTheCheckedInDump) {
@@ -158,16 +181,21 @@ TEST_P(C4Corpus, ShapesSitInsideTheirBoundariesAndApart) {
             std::size_t index = std::size_t(&b - d.boundaries.data());
             EXPECT_TRUE(contains(frame[b.parent], frame[index])) << b.alias;
         }
-    // Relations run from outline to outline.
+    // Relations run from outline to outline: just inside each end's shape, then out of it.
     for (const PlacedC4Relation& r : laid.relations) {
         const C4Relation& rel = d.relations[r.relation];
-        Rect a = laid.elements[rel.from].box, z = laid.elements[rel.to].box;
-        auto on_edge = [](const Rect& box, Point p) {
-            return std::min({std::abs(p.x - box.x), std::abs(p.x - box.right()),
-                             std::abs(p.y - box.y), std::abs(p.y - box.bottom())}) < 1.5;
+        if (rel.from == rel.to)
+            continue;
+        auto crosses_outline = [&](std::size_t element, Point at, Point toward) {
+            double dx = toward.x - at.x, dy = toward.y - at.y, n = std::hypot(dx, dy);
+            Point in{at.x - dx / n * 1.5, at.y - dy / n * 1.5};
+            Point out{at.x + dx / n * 1.5, at.y + dy / n * 1.5};
+            const auto& shape = laid.elements[element];
+            return c4_outline_contains(d.elements[element], shape, in) &&
+                   !c4_outline_contains(d.elements[element], shape, out);
         };
-        EXPECT_TRUE(on_edge(a, r.start));
-        EXPECT_TRUE(on_edge(z, r.end));
+        EXPECT_TRUE(crosses_outline(rel.from, r.start, r.end)) << d.elements[rel.from].alias;
+        EXPECT_TRUE(crosses_outline(rel.to, r.end, r.start)) << d.elements[rel.to].alias;
     }
 }
 
