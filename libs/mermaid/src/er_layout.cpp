@@ -8,20 +8,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <unordered_map>
 
 namespace mermaid {
 
 namespace {
 
-// Entity boxes as Mermaid sizes them; its entity diagrams use a smaller font than flowcharts.
-constexpr double kFontScale = 12.0 / 16.0;
-constexpr double kEntityPadding = 15;
+// Entity boxes as Mermaid sizes them at its 16 px text: attribute rows twice the line height,
+// columns 12.5 px of padding either side of their widest text.
+constexpr double kNamePaddingX = 25;
+constexpr double kBareNamePaddingX = 20; // an entity without attributes
+constexpr double kBareNamePaddingY = 30;
 constexpr double kMinEntityWidth = 100;
 constexpr double kMinEntityHeight = 75;
-constexpr double kCellPadding = 8;
+constexpr double kCellPaddingX = 12.5;
 constexpr double kEdgeLabelPadding = 2;
+// Between an entity and a relationship's label there must be room for the longest marker.
 constexpr double kMarkerRoom = 40;
+// Labels of one rank sit closer together than entities do, as in Mermaid's layout.
+constexpr double kLabelSpacing = 20;
 
 std::string join_keys(const std::vector<std::string>& keys) {
     std::string text;
@@ -33,8 +39,6 @@ std::string join_keys(const std::vector<std::string>& keys) {
     return text;
 }
 
-// The entity at the origin: name row and attribute table with columns as wide as their
-// widest cell; extra width goes to the last column.
 // Attribute types, keys and names repeat across entities; each distinct text is measured once.
 class WidthCache {
 public:
@@ -52,13 +56,15 @@ private:
     std::unordered_map<std::string, double> m_widths;
 };
 
+// The entity at the origin: a name row over the attribute table, whose columns are as wide
+// as their widest cell; width the name needs beyond the table is shared among the columns.
 PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font, WidthCache& width_of) {
     PlacedEntity placed;
     placed.name = layout_label(entity.alias ? *entity.alias : entity.id, LabelSyntax::Plain, font);
     const double line_h = font_height(font);
     if (entity.attributes.empty()) {
-        double w = std::max(kMinEntityWidth, placed.name.width + 2 * kEntityPadding);
-        double h = std::max(kMinEntityHeight, placed.name.height + 2 * kEntityPadding);
+        double w = std::max(kMinEntityWidth, placed.name.width + 2 * kBareNamePaddingX);
+        double h = std::max(kMinEntityHeight, placed.name.height + 2 * kBareNamePaddingY);
         placed.box = {0, 0, w, h};
         placed.name_center = {w / 2, h / 2};
         return placed;
@@ -69,6 +75,7 @@ PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font, Width
         has_comments = has_comments || !a.comment.empty();
     }
     std::vector<std::vector<std::string>> texts;
+    texts.reserve(entity.attributes.size());
     std::size_t columns = 2 + (has_keys ? 1 : 0) + (has_comments ? 1 : 0);
     std::vector<double> widths(columns, 0);
     for (const ErAttribute& a : entity.attributes) {
@@ -78,26 +85,32 @@ PlacedEntity measure_entity(const ErEntity& entity, const FontStyle& font, Width
         if (has_comments)
             row.push_back(decode_entities(a.comment));
         for (std::size_t c = 0; c < columns; ++c)
-            widths[c] = std::max(widths[c], width_of(row[c]) + 2 * kCellPadding);
+            widths[c] = std::max(widths[c], width_of(row[c]) + 2 * kCellPaddingX);
         texts.push_back(std::move(row));
     }
     double table_width = 0;
     for (double w : widths)
         table_width += w;
-    double width = std::max({kMinEntityWidth, placed.name.width + 2 * kEntityPadding, table_width});
-    widths.back() += width - table_width;
-    const double name_h = placed.name.height + 2 * kCellPadding;
-    const double row_h = line_h + 2 * kCellPadding;
+    double width = std::max({kMinEntityWidth, placed.name.width + 2 * kNamePaddingX, table_width});
+    for (double& w : widths)
+        w += (width - table_width) / double(columns);
+    // Rows are twice the line height with the text in the middle; so is the name's row
+    // unless the name has more lines.
+    const double row_h = 2 * line_h;
+    const double name_h = std::max(row_h, placed.name.height + line_h);
     placed.name_center = {width / 2, name_h / 2};
     double y = name_h;
-    const double ascent = font_ascent(font);
-    for (const auto& row : texts) {
+    const double baseline = line_h / 2 + font_ascent(font);
+    placed.rows.reserve(texts.size());
+    placed.cells.reserve(texts.size());
+    for (auto& row : texts) {
         placed.rows.push_back({0, y, width, row_h});
         std::vector<ErCell> cells;
+        cells.reserve(columns);
         double x = 0;
         for (std::size_t c = 0; c < columns; ++c) {
             cells.push_back(
-                {{x, y, widths[c], row_h}, row[c], {x + kCellPadding, y + kCellPadding + ascent}});
+                {{x, y, widths[c], row_h}, std::move(row[c]), {x + kCellPaddingX, y + baseline}});
             x += widths[c];
         }
         placed.cells.push_back(std::move(cells));
@@ -124,6 +137,70 @@ void move_entity(PlacedEntity& placed, Point center) {
         }
 }
 
+// Where the ray from the box's centre towards `toward` leaves the box.
+Point border_towards(const Rect& box, Point from, Point toward) {
+    double dx = toward.x - from.x, dy = toward.y - from.y;
+    double t = 1;
+    if (std::abs(dx) > 1e-9)
+        t = std::min(t, (dx > 0 ? box.right() - from.x : from.x - box.x) / std::abs(dx));
+    if (std::abs(dy) > 1e-9)
+        t = std::min(t, (dy > 0 ? box.bottom() - from.y : from.y - box.y) / std::abs(dy));
+    t = std::max(t, 0.0);
+    return {from.x + dx * t, from.y + dy * t};
+}
+
+// A relationship's line as Mermaid draws it: a basis curve from the first entity's border
+// through the route's inner points (the label's centre among them) to the second's border.
+CubicPath relation_curve(std::vector<Point> route, const Rect& from, const Rect& to) {
+    while (route.size() > 2 && from.contains(route[1]))
+        route.erase(route.begin() + 1);
+    while (route.size() > 2 && to.contains(route[route.size() - 2]))
+        route.erase(route.end() - 2);
+    Point start = border_towards(from, from.center(), route[1]);
+    Point end = border_towards(to, to.center(), route[route.size() - 2]);
+    route.front() = start;
+    route.back() = end;
+    return basis_path(route);
+}
+
+// A basis curve passes through a point only when it lies midway between its neighbours on a
+// line: the route goes in and out of the label along the rank direction, so that the curve
+// crosses the label's middle.
+void through_label(std::vector<Point>& route, std::size_t at, Point center, const LabelBlock& label,
+                   bool vertical) {
+    if (at == 0 || at + 1 >= route.size())
+        return;
+    route[at] = center;
+    double half = (vertical ? label.height : label.width) / 2 + kEdgeLabelPadding;
+    Point before = route[at - 1], after = route[at + 1];
+    double travel = vertical ? after.y - before.y : after.x - before.x;
+    if (std::abs(travel) <= 2 * half)
+        return;
+    double s = travel > 0 ? half : -half;
+    Point in = vertical ? Point{center.x, center.y - s} : Point{center.x - s, center.y};
+    Point out = vertical ? Point{center.x, center.y + s} : Point{center.x + s, center.y};
+    route.insert(route.begin() + std::ptrdiff_t(at) + 1, out);
+    route.insert(route.begin() + std::ptrdiff_t(at), in);
+}
+
+// A relationship of an entity with itself: out of the side that faces its label, round the
+// label and back in beside where it left.
+CubicPath self_relation_curve(const Rect& box, Point label) {
+    Point c = box.center();
+    double dx = label.x - c.x, dy = label.y - c.y;
+    double d = std::hypot(dx, dy);
+    if (d < 1e-6)
+        return basis_path({c, c});
+    Point n{-dy / d, dx / d};
+    bool vertical = std::abs(dy) * box.width >= std::abs(dx) * box.height;
+    double offset = (vertical ? box.width : box.height) / 4;
+    Point a{c.x - n.x * offset, c.y - n.y * offset};
+    Point b{c.x + n.x * offset, c.y + n.y * offset};
+    Point la{label.x - n.x * offset, label.y - n.y * offset};
+    Point lb{label.x + n.x * offset, label.y + n.y * offset};
+    return basis_path({border_towards(box, a, la), la, label, lb, border_towards(box, b, lb)});
+}
+
 } // namespace
 
 double er_marker_length(ErCardinality cardinality) {
@@ -133,75 +210,159 @@ double er_marker_length(ErCardinality cardinality) {
     case ErCardinality::ZeroOrOne:
         return 27;
     case ErCardinality::OneOrMore:
-        return 22;
+        return 24;
     case ErCardinality::ZeroOrMore:
-        return 34;
+        return 36;
     }
     return 0;
 }
 
+Point er_end_direction(const CubicPath& path, bool at_start) {
+    const auto& p = path.points;
+    if (p.empty())
+        return {0, 1};
+    Point tip = at_start ? p.front() : p.back();
+    for (std::size_t k = 1; k < p.size(); ++k) {
+        Point q = at_start ? p[k] : p[p.size() - 1 - k];
+        double dx = q.x - tip.x, dy = q.y - tip.y;
+        double d = std::hypot(dx, dy);
+        if (d > 1e-6)
+            return {dx / d, dy / d};
+    }
+    return {0, 1};
+}
+
+LayoutOptions er_layout_options(LayoutOptions base, const ConfigTree& config) {
+    auto setting = [&](std::string_view name, double fallback) {
+        std::optional<double> value = config.number(name);
+        return value && *value >= 0 && *value <= 1000 ? *value : fallback;
+    };
+    base.node_spacing = setting("er.nodeSpacing", 140);
+    base.rank_spacing = setting("er.rankSpacing", 80);
+    return base;
+}
+
 std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const LayoutOptions& options,
                                           double font_size) {
-    const FontStyle font{font_size * kFontScale, false, false};
+    const FontStyle font{font_size, false, false};
     ErLayout out;
     out.font = font;
+    // Dot lays every diagram out top-down; one that runs across is turned afterwards, so that
+    // entities of a rank keep their top-down order from top to bottom (the first declared
+    // first) rather than the reverse that dot's own sideways layout gives.
+    const bool across = diagram.direction == FlowDirection::LeftRight ||
+                        diagram.direction == FlowDirection::RightLeft;
+    auto oriented = [across](Size s) { return across ? Size{s.height, s.width} : s; };
     LayeredGraph graph;
-    graph.direction = to_layered(diagram.direction);
-    graph.node_spacing = options.node_spacing;
-    // Between an entity and a relationship's label there must be room for the widest marker.
+    graph.direction = LayeredGraph::Direction::TopDown;
+    // Entities are widened in the layout by half the difference of the two spacings on each
+    // side, so that labels may come closer together than entities do.
+    const double label_spacing = std::min(kLabelSpacing, options.node_spacing);
+    const double margin = (options.node_spacing - label_spacing) / 2;
+    graph.node_spacing = label_spacing;
     graph.rank_spacing = std::max(options.rank_spacing / 2, kMarkerRoom);
+    graph.nodes.reserve(diagram.entities.size() + diagram.relations.size());
+    graph.edges.reserve(2 * diagram.relations.size());
+    out.entities.reserve(diagram.entities.size());
     WidthCache width_of(font);
     for (std::size_t i = 0; i < diagram.entities.size(); ++i) {
         PlacedEntity placed = measure_entity(diagram.entities[i], font, width_of);
         placed.index = i;
-        graph.nodes.push_back({placed.box.width, placed.box.height, -1});
+        Size s = oriented({placed.box.width, placed.box.height});
+        graph.nodes.push_back({s.width + 2 * margin, s.height, -1});
         out.entities.push_back(std::move(placed));
     }
     std::vector<LabelledEdge> edges;
+    std::vector<LabelBlock> labels;
+    edges.reserve(diagram.relations.size());
+    labels.reserve(diagram.relations.size());
     for (const ErRelation& relation : diagram.relations) {
         Size label_size;
+        LabelBlock label;
         if (!relation.label.empty()) {
-            LabelBlock label = layout_label(relation.label, LabelSyntax::Plain, font);
-            label_size = {label.width + 2 * kEdgeLabelPadding,
-                          label.height + 2 * kEdgeLabelPadding};
+            label = layout_label(relation.label, LabelSyntax::Plain, font);
+            label_size = oriented(
+                {label.width + 2 * kEdgeLabelPadding, label.height + 2 * kEdgeLabelPadding});
         }
         edges.push_back(add_labelled_edge(graph, diagram.entity_index.at(relation.from),
                                           diagram.entity_index.at(relation.to), label_size));
+        labels.push_back(std::move(label));
     }
     auto laid = layered_layout(graph);
     if (!laid)
         return std::nullopt;
 
+    const double height = laid->size.height;
+    auto place = [&](Point p) -> Point {
+        switch (diagram.direction) {
+        case FlowDirection::TopDown:
+            return p;
+        case FlowDirection::BottomUp:
+            return {p.x, height - p.y};
+        case FlowDirection::LeftRight:
+            return {p.y, p.x};
+        case FlowDirection::RightLeft:
+            return {height - p.y, p.x};
+        }
+        return p;
+    };
+
     Rect bounds;
     bool empty = true;
     for (PlacedEntity& placed : out.entities) {
-        move_entity(placed, laid->centers[placed.index]);
+        move_entity(placed, place(laid->centers[placed.index]));
         include(bounds, empty, placed.box);
     }
+    out.relations.reserve(diagram.relations.size());
+    std::vector<Point> route;
     for (std::size_t r = 0; r < diagram.relations.size(); ++r) {
         const ErRelation& relation = diagram.relations[r];
         PlacedErRelation placed;
         placed.index = r;
-        placed.path = labelled_edge_path(*laid, edges[r]);
-        Rect from = out.entities[diagram.entity_index.at(relation.from)].box;
-        Rect to = out.entities[diagram.entity_index.at(relation.to)].box;
-        clip_path_start(placed.path, [from](Point p) { return from.contains(p); });
-        clip_path_end(placed.path, [to](Point p) { return to.contains(p); });
-        if (edges[r].label_node) {
-            placed.label = layout_label(relation.label, LabelSyntax::Plain, font);
-            Point c = laid->centers[*edges[r].label_node];
-            placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
-                                    c.y - placed.label.height / 2 - kEdgeLabelPadding,
+        const Rect& from = out.entities[diagram.entity_index.at(relation.from)].box;
+        const Rect& to = out.entities[diagram.entity_index.at(relation.to)].box;
+        std::optional<Point> label_center;
+        if (edges[r].label_node)
+            label_center = place(laid->centers[*edges[r].label_node]);
+        if (relation.from == relation.to && label_center) {
+            placed.path = self_relation_curve(from, *label_center);
+        } else {
+            // The route's points are where the laid-out pieces meet.
+            CubicPath raw = labelled_edge_path(*laid, edges[r]);
+            route.clear();
+            for (std::size_t k = 0; k < raw.points.size(); k += 3)
+                route.push_back(place(raw.points[k]));
+            route.front() = from.center();
+            route.back() = to.center();
+            if (label_center)
+                through_label(route, (laid->edge_paths[edges[r].first_edge].points.size() - 1) / 3,
+                              *label_center, labels[r], !across);
+            placed.path = relation_curve(route, from, to);
+        }
+        if (label_center) {
+            placed.label = std::move(labels[r]);
+            placed.label_box = Rect{label_center->x - placed.label.width / 2 - kEdgeLabelPadding,
+                                    label_center->y - placed.label.height / 2 - kEdgeLabelPadding,
                                     placed.label.width + 2 * kEdgeLabelPadding,
                                     placed.label.height + 2 * kEdgeLabelPadding};
             include(bounds, empty, *placed.label_box);
         }
         for (const Point& p : placed.path.points)
             include(bounds, empty, {p.x, p.y, 0, 0});
+        // The markers reach to the sides of the line.
+        for (bool at_start : {true, false}) {
+            Point tip = at_start ? placed.path.start() : placed.path.end();
+            Point back = er_end_direction(placed.path, at_start);
+            double length =
+                er_marker_length(at_start ? relation.from_cardinality : relation.to_cardinality);
+            for (double along : {0.0, length})
+                for (double aside : {-kErMarkerHalfWidth, kErMarkerHalfWidth})
+                    include(bounds, empty,
+                            {tip.x + back.x * along - back.y * aside,
+                             tip.y + back.y * along + back.x * aside, 0, 0});
+        }
         out.relations.push_back(std::move(placed));
     }
-    // Markers stand out to the sides of the line by up to 9 px.
-    bounds = {bounds.x - 9, bounds.y - 9, bounds.width + 18, bounds.height + 18};
     out.bounds = bounds;
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config_tree.h"
 #include "er_model.h"
 #include "geometry.h"
 #include "label_text.h"
@@ -44,6 +45,14 @@ struct ErLayout {
 
 // Length along the line that a cardinality's crow's-foot marker takes at an entity's border.
 double er_marker_length(ErCardinality cardinality);
+// How far a marker reaches to either side of its line.
+constexpr double kErMarkerHalfWidth = 9;
+// The unit direction in which the line leaves its start (or its end), away from the entity.
+Point er_end_direction(const CubicPath& path, bool at_start);
+
+// Spacing between the entities of a rank and between ranks: Mermaid's for entity-relationship
+// diagrams (140 and 80 px) unless the text's "er" settings give others.
+LayoutOptions er_layout_options(LayoutOptions base, const ConfigTree& config);
 
 std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const LayoutOptions& options,
                                           double font_size);

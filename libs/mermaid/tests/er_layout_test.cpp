@@ -36,7 +36,8 @@ Laid laid_out(const std::string& text) {
     auto parsed = parse_er_diagram(p.body, p.keyword_offset);
     EXPECT_TRUE(std::holds_alternative<ErDiagram>(parsed));
     Laid result{std::get<ErDiagram>(std::move(parsed)), {}};
-    auto layout = layout_er_diagram(result.diagram, default_layout_options(), 16);
+    auto layout = layout_er_diagram(result.diagram,
+                                    er_layout_options(default_layout_options(), ConfigTree{}), 16);
     EXPECT_TRUE(layout);
     if (layout)
         result.layout = std::move(*layout);
