@@ -299,6 +299,54 @@ TEST(ArchitectureLayout, EdgesBetweenMembersPlaceTheirGroups) {
     }
 }
 
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(ArchitectureSvg, ArrowsFramesAndLabelsInBothThemes) {
+    // Four arrowheads: one for --> and <--, two for <-->, none for --.
+    const std::string text = "architecture-beta\ngroup g(cloud)[G]\ngroup h[H]\n"
+                             "service a(server)[A] in g\nservice b(database)[B] in g\n"
+                             "service c(disk)[C] in h\nservice d(internet)[D]\n"
+                             "a:R --> L:b\na:B <-[reads]-> T:c\nc:R <-- L:d\n"
+                             "b{group}:B -- T:c{group}\nb:R -- L:d\n";
+    struct Look {
+        Theme theme;
+        const char *line, *frame;
+    };
+    for (const Look& look :
+         {Look{Theme::Default, "#333333", "#c7c7f1"}, Look{Theme::Dark, "#d3d3d3", "#cccccc"}}) {
+        Result result = render(text, {look.theme});
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        const std::string& svg = result.svg();
+        EXPECT_EQ(count(svg, std::string("fill=\"") + look.line + "\" stroke=\"" + look.line), 4);
+        EXPECT_EQ(count(svg, std::string("stroke=\"") + look.frame +
+                                 "\" stroke-width=\"2\" "
+                                 "stroke-dasharray=\"8\""),
+                  2);
+        EXPECT_EQ(count(svg, std::string("stroke=\"") + look.line + "\" stroke-width=\"3\""), 5);
+        // The label of the edge that runs down reads upwards beside it.
+        EXPECT_EQ(count(svg, "rotate(-90"), 1);
+        EXPECT_NE(svg.find(">reads<"), std::string::npos);
+    }
+}
+
+TEST(ArchitectureSvg, MarginFollowsTheConfiguration) {
+    auto width = [](const std::string& text) {
+        Result result = render(text);
+        EXPECT_TRUE(result.ok());
+        std::string svg = result.ok() ? result.svg() : "";
+        std::size_t at = svg.find("width=\"");
+        return at == std::string::npos ? 0.0 : std::stod(svg.substr(at + 7));
+    };
+    const std::string body = "architecture-beta\nservice a(server)[A]\n";
+    EXPECT_DOUBLE_EQ(
+        width(body) - width("%%{init: {\"architecture\": {\"padding\": 10}}}%%\n" + body), 60);
+}
+
 class ArchitectureCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(ArchitectureCorpus, LayoutMatchesTheCheckedInDump) {
