@@ -122,6 +122,161 @@ INSTANTIATE_TEST_SUITE_P(Corpus, StateCorpus, ::testing::ValuesIn(testing::corpu
                              return name;
                          });
 
+Point centre_of(const Laid& laid, const char* id) {
+    return laid.boxes.at(laid.diagram.state_index.at(id)).center();
+}
+
+// Which way a chain of states runs: "LR", "RL", "TB" or "BT".
+std::string flow(const Laid& laid, const std::vector<const char*>& chain) {
+    Point first = centre_of(laid, chain.front()), last = centre_of(laid, chain.back());
+    double dx = last.x - first.x, dy = last.y - first.y;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        Point a = centre_of(laid, chain[i - 1]), b = centre_of(laid, chain[i]);
+        // Every step goes the same way as the whole chain, along one axis.
+        if (std::abs(dx) > std::abs(dy) ? std::abs(b.y - a.y) > 1 : std::abs(b.x - a.x) > 1)
+            return "mixed";
+    }
+    if (std::abs(dx) > std::abs(dy))
+        return dx > 0 ? "LR" : "RL";
+    return dy > 0 ? "TB" : "BT";
+}
+
+struct DirectionCase {
+    const char* text;
+    std::vector<const char*> chain;
+    const char* expected;
+};
+
+const char* const kNested = R"(stateDiagram-v2
+state O {
+    direction LR
+    x --> I
+    I --> y
+    state I {
+        direction TB
+        p --> q
+        q --> r
+    }
+})";
+
+class StateCompositeDirection : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(StateCompositeDirection, MembersFollowTheCompositeDirection) {
+    Laid laid = laid_out(GetParam().text);
+    EXPECT_EQ(flow(laid, GetParam().chain), GetParam().expected) << GetParam().text;
+    // The composites still hold their members, and transitions still reach their states.
+    for (const PlacedComposite& c : laid.layout.composites) {
+        for (const auto& [index, box] : laid.boxes) {
+            if (laid.diagram.states[index].parent == int(c.index)) {
+                EXPECT_TRUE(contains(c.box, box)) << laid.diagram.states[index].id;
+            }
+        }
+    }
+    for (const PlacedTransition& t : laid.layout.transitions) {
+        const StateTransition& source = laid.diagram.transitions[*t.transition];
+        EXPECT_LT(distance_to_border(laid.boxes.at(source.from), t.path.start()), 1.5);
+        EXPECT_LT(distance_to_border(laid.boxes.at(source.to), t.tip), 1.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateCompositeDirection,
+    ::testing::Values(
+        DirectionCase{"stateDiagram-v2\nA --> B\nB --> C\nstate B {\ndirection LR\na --> b\nb --> "
+                      "c\n}",
+                      {"a", "b", "c"},
+                      "LR"},
+        DirectionCase{"stateDiagram-v2\ndirection LR\nA --> B\nstate B {\ndirection RL\na --> "
+                      "b\n}",
+                      {"a", "b"},
+                      "RL"},
+        // Without a direction of its own a composite state runs top to bottom.
+        DirectionCase{"stateDiagram-v2\ndirection LR\nA --> B\nstate B {\na --> b\n}\nB --> C",
+                      {"a", "b"},
+                      "TB"},
+        DirectionCase{"stateDiagram-v2\ndirection LR\nA --> B\nstate B {\na --> b\n}\nB --> C",
+                      {"A", "B", "C"},
+                      "LR"},
+        // Nested composite states each keep theirs.
+        DirectionCase{kNested, {"p", "q", "r"}, "TB"},
+        DirectionCase{kNested, {"x", "I", "y"}, "LR"},
+        // A transition across the border ties the members into the diagram's ranks.
+        DirectionCase{"stateDiagram-v2\nA --> a\nstate B {\ndirection LR\na --> b\nb --> c\n}",
+                      {"a", "b", "c"},
+                      "TB"}));
+
+struct NoteCase {
+    const char* direction;
+    const char* side;
+    const char* expected; // where the note lies from its state
+};
+
+class StateNotes : public ::testing::TestWithParam<NoteCase> {};
+
+// A note lies in the rank after its state for "right of" and in the one before for "left of",
+// joined to it by a link.
+TEST_P(StateNotes, LieInTheRankNextToTheirState) {
+    Laid laid = laid_out(std::string("stateDiagram-v2\ndirection ") + GetParam().direction +
+                         "\n[*] --> A\nA --> B\nnote " + GetParam().side +
+                         " of A\n  Important information! You can write\n  notes.\nend note");
+    ASSERT_EQ(laid.layout.notes.size(), 1u);
+    const Rect& note = laid.layout.notes[0].box;
+    const Rect& state = laid.boxes.at(laid.diagram.state_index.at("A"));
+    std::string where = note.y > state.bottom()   ? "below"
+                        : note.bottom() < state.y ? "above"
+                        : note.x > state.right()  ? "right"
+                        : note.right() < state.x  ? "left"
+                                                  : "overlapping";
+    EXPECT_EQ(where, GetParam().expected);
+    // The long line wraps; all three lines fit in the box.
+    EXPECT_EQ(laid.layout.notes[0].label.lines.size(), 3u);
+    EXPECT_LE(laid.layout.notes[0].label.height, note.height);
+    EXPECT_EQ(std::count_if(laid.layout.transitions.begin(), laid.layout.transitions.end(),
+                            [](const PlacedTransition& t) { return !t.transition; }),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StateNotes,
+                         ::testing::Values(NoteCase{"TB", "right", "below"},
+                                           NoteCase{"TB", "left", "above"},
+                                           NoteCase{"LR", "right", "right"},
+                                           NoteCase{"LR", "left", "left"}));
+
+TEST(StateLayout, RegionsLieSideBySideInTheirOrder) {
+    Laid laid = laid_out(R"(stateDiagram-v2
+[*] --> P
+state P {
+    [*] --> a1
+    a1 --> a2 : go
+    a2 --> a1 : back
+    --
+    [*] --> b1
+    --
+    [*] --> c1
+})");
+    ASSERT_EQ(laid.layout.composites.size(), 1u);
+    const std::vector<Rect>& regions = laid.layout.composites[0].regions;
+    ASSERT_EQ(regions.size(), 3u);
+    const char* members[] = {"a1", "b1", "c1"};
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        EXPECT_TRUE(contains(regions[r], laid.boxes.at(laid.diagram.state_index.at(members[r]))))
+            << members[r];
+        if (r > 0) {
+            EXPECT_GT(regions[r].x, regions[r - 1].right());
+            EXPECT_DOUBLE_EQ(regions[r].y, regions[0].y);
+        }
+    }
+    // Opposite transitions between two states put their labels side by side between them.
+    std::vector<Rect> labels;
+    for (const PlacedTransition& t : laid.layout.transitions)
+        if (t.label_box)
+            labels.push_back(*t.label_box);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NEAR(labels[0].center().y, labels[1].center().y, 1);
+    EXPECT_GT(labels[0].y, laid.boxes.at(laid.diagram.state_index.at("a1")).bottom());
+    EXPECT_LT(labels[0].bottom(), laid.boxes.at(laid.diagram.state_index.at("a2")).y);
+}
+
 TEST(StateLayout, ForkBarsLieAcrossTheFlow) {
     for (const char* direction : {"TB", "LR"}) {
         Laid laid = laid_out(std::string("stateDiagram-v2\ndirection ") + direction +

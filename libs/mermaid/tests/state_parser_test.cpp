@@ -128,6 +128,34 @@ style s3 fill:#0f0
     EXPECT_EQ(d.notes[1].target, d.state_index.at("s2"));
 }
 
+TEST(StateParser, CompositeDirectionsAndClassListsStayWithTheirStates) {
+    auto parsed = parse(R"(state Outer {
+    direction LR
+    state Inner {
+        direction BT
+        x
+    }
+}
+classDef hot fill:#f00
+class Outer, x hot
+class later hot
+class ghost hot
+later --> x
+)");
+    ASSERT_TRUE(std::holds_alternative<StateDiagram>(parsed)) << std::get<ParseError>(parsed).what;
+    const auto& d = std::get<StateDiagram>(parsed);
+    EXPECT_EQ(d.direction, FlowDirection::TopDown);
+    EXPECT_EQ(d.states[d.state_index.at("Outer")].direction, FlowDirection::LeftRight);
+    EXPECT_EQ(d.states[d.state_index.at("Inner")].direction, FlowDirection::BottomUp);
+    EXPECT_FALSE(d.states[d.state_index.at("x")].direction.has_value());
+    // Spaces after the commas still list states; a class for a state not yet written waits for
+    // it, and one for a state never written draws no state.
+    for (const char* id : {"Outer", "x", "later"})
+        EXPECT_EQ(d.states[d.state_index.at(id)].classes, std::vector<std::string>{"hot"}) << id;
+    EXPECT_FALSE(d.state_index.contains("ghost"));
+    EXPECT_FALSE(d.state_index.contains("Outer,"));
+}
+
 TEST(StateParser, FirstVersionKeywordReadsTheSame) {
     auto v1 = parse("[*] --> A\nA --> [*]", "stateDiagram");
     auto v2 = parse("[*] --> A\nA --> [*]");
