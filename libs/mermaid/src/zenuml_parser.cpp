@@ -79,7 +79,10 @@ private:
             return;
         if (!m_pending_comment.empty())
             m_pending_comment += '\n';
-        m_pending_comment += text.substr(0, kMaxLabelBytes);
+        // Comments are Markdown; their code spans show as plain text.
+        for (char ch : text.substr(0, kMaxLabelBytes))
+            if (ch != '`')
+                m_pending_comment += ch;
     }
 
     void skip_inline() {

@@ -123,7 +123,7 @@ TEST(ZenumlParser, AliasesAndCreatedNamesAreShown) {
 // Comments go with the message or fragment after them, once each, even where the parser
 // looks ahead past them (for an "else" after an if's closing brace).
 TEST(ZenumlParser, CommentsGoWithTheNextMessageOrFragment) {
-    auto parsed = parse("zenuml\n// on a declaration\n@Actor U\n// first\n// second\nU->B: go\n"
+    auto parsed = parse("zenuml\n// on a declaration\n@Actor U\n// first\n// `second`\nU->B: go\n"
                         "if(x) {\n  B.a()\n}\n// after the if\nwhile(y) {\n}\n// at the end");
     ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(parsed));
     const auto& z = std::get<ZenumlDiagram>(parsed);
@@ -231,6 +231,22 @@ TEST(ZenumlLayout, LongMessagesWidenTheirColumns) {
     }
     for (std::size_t i = 1; i < l.participants.size(); ++i)
         EXPECT_GT(l.participants[i].box.x, l.participants[i - 1].box.right());
+}
+
+// What the reader sees: shown names rather than ids, comments, numbers, and the starter
+// without its internal name; the same light card in the dark theme.
+TEST(ZenumlSvg, ShowsLabelsCommentsAndNumbers) {
+    const std::string text = "zenuml\ntitle T\nA as Alice\n// why\nA.m() {\n  B->C: hi\n}";
+    for (Theme theme : {Theme::Default, Theme::Dark}) {
+        Result result = render(text, {theme});
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        const std::string& svg = result.svg();
+        for (const char* shown : {">Alice<", ">why<", ">1<", ">1.1<", ">m()<", ">T<"})
+            EXPECT_NE(svg.find(shown), std::string::npos) << shown;
+        EXPECT_EQ(svg.find(">A<"), std::string::npos);
+        EXPECT_EQ(svg.find("_starter_"), std::string::npos);
+        EXPECT_NE(svg.find("fill=\"#ffffff\""), std::string::npos);
+    }
 }
 
 TEST_P(ZenumlCorpus, LayoutMatchesTheCheckedInDump) {
