@@ -19,6 +19,7 @@ constexpr double kColumnFoot = 30;     // under the last card's gap
 constexpr double kColumnMinimum = 50;  // the stack of an empty column
 constexpr double kTitleInset = 5;      // each side of a column's title
 constexpr double kMetaGap = 8;         // between the ticket and the assignee
+constexpr double kMinimumPadding = 4;  // card edge to text beside a tall metadata row
 constexpr double kLineStepEm = 1.1;
 
 bool is_wide(std::uint32_t cp) {
@@ -211,20 +212,26 @@ KanbanLayout layout_kanban(const KanbanBoard& board, double font_size, double co
         for (const KanbanCard& card : column.cards) {
             PlacedKanbanCard pc;
             pc.text = text.layout(card.text, LabelSyntax::Markdown, wrap_width);
-            // Ticket on the left, assignee on the right, side by side under the text.
+            // Ticket on the left, assignee on the right, side by side under the text when they
+            // fit there, else one under the other.
             if (!card.ticket.empty())
-                pc.ticket =
-                    text.layout(card.ticket, LabelSyntax::Plain,
-                                card.assigned.empty() ? text_width : text_width / 2 - kMetaGap / 2);
+                pc.ticket = text.layout(card.ticket, LabelSyntax::Plain, text_width);
             if (!card.assigned.empty())
-                pc.assigned = text.layout(
-                    card.assigned, LabelSyntax::Plain,
-                    pc.ticket.empty() ? text_width : text_width - pc.ticket.width - kMetaGap);
+                pc.assigned = text.layout(card.assigned, LabelSyntax::Plain, text_width);
+            const bool side_by_side = pc.ticket.empty() || pc.assigned.empty() ||
+                                      pc.ticket.width + kMetaGap + pc.assigned.width <= text_width;
+            const double meta = side_by_side ? std::max(pc.ticket.height, pc.assigned.height)
+                                             : pc.ticket.height + pc.assigned.height;
+            // With metadata the text moves up by a quarter of its height, as far as the
+            // padding allows.
+            const double padding =
+                meta > 0 ? std::max(kMinimumPadding, kCardPadding - meta / 4) : kCardPadding;
             const double text_height = std::max(pc.text.height, text.line_height());
-            const double meta_half = std::max(pc.ticket.height, pc.assigned.height) / 2;
-            const double height = text_height + 2 * kCardPadding + meta_half;
+            const double height = text_height + 2 * padding + meta;
             pc.box = {x + kCardInset, y, card_width, height};
-            pc.text_top = y + kCardPadding - meta_half / 2;
+            pc.text_top = y + padding;
+            pc.ticket_top = pc.text_top + text_height;
+            pc.assigned_top = side_by_side ? pc.ticket_top : pc.ticket_top + pc.ticket.height;
             y += height + kGap;
             placed.cards.push_back(std::move(pc));
         }

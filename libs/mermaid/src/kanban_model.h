@@ -38,8 +38,9 @@ struct PlacedKanbanCard {
     Rect box;
     LabelBlock text;
     LabelBlock ticket;   // under the text, on the left
-    LabelBlock assigned; // under the text, on the right
-    double text_top = 0; // of the first line's box; the metadata row starts under the text
+    LabelBlock assigned; // under the text, on the right; under the ticket when both do not fit
+    double text_top = 0; // of the first line's box
+    double ticket_top = 0, assigned_top = 0;
 };
 
 struct PlacedKanbanColumn {

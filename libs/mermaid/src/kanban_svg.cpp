@@ -72,11 +72,15 @@ std::optional<std::string> ticket_url(const std::string& base, std::string_view 
 // Lines set left-aligned from `x`, the first one's box top at `top`; baselines one em down,
 // as Mermaid sets its labels.
 void left_lines(SvgWriter& svg, const LabelBlock& block, double x, double top, const Rgba& color) {
+    LabelBlock one;
+    one.style = block.style;
+    one.line_step = block.line_step;
+    one.ascent = block.ascent;
+    one.height = block.ascent;
+    one.lines.resize(1);
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
-        LabelBlock one = block;
-        one.lines = {block.lines[i]};
+        one.lines[0] = block.lines[i];
         one.width = block.lines[i].width;
-        one.height = block.ascent;
         double baseline = top + block.style.size_px + double(i) * block.line_step;
         svg.label(one, {x + one.width / 2, baseline - one.height / 2}, color);
     }
@@ -114,7 +118,7 @@ std::string write_kanban_svg(const KanbanBoard& board, const KanbanLayout& layou
                 svg.line({r.x + 2, r.y + 2}, {r.x + 2, r.bottom() - 2},
                          Paint{std::nullopt, *bar, kPriorityWidth, {}});
             left_lines(svg, placed.text, r.x + kCardPadding, placed.text_top, palette.text);
-            const double meta_top = placed.text_top + placed.text.height;
+            const double meta_top = placed.ticket_top;
             if (!placed.ticket.empty()) {
                 auto url = ticket_url(ticket_base_url, card.ticket);
                 if (url) {
@@ -142,7 +146,7 @@ std::string write_kanban_svg(const KanbanBoard& board, const KanbanLayout& layou
             }
             if (!placed.assigned.empty())
                 left_lines(svg, placed.assigned, r.right() - kCardPadding - placed.assigned.width,
-                           meta_top, palette.text);
+                           placed.assigned_top, palette.text);
         }
         svg.end_group();
     }

@@ -183,13 +183,21 @@ TEST_P(KanbanCorpus, CardsStackInsideTheirColumnWithoutOverlap) {
             EXPECT_LE(card.box.bottom(), column.box.bottom());
             EXPECT_GT(card.box.y, previous_bottom);
             EXPECT_LE(card.text.width, card.box.width - 10 + 0.5);
-            // The metadata row sits under the text and inside the card.
-            double text_bottom = card.text_top + card.text.height;
-            double meta = std::max(card.ticket.height, card.assigned.height);
+            // The metadata sits under the text and inside the card, the ticket and the
+            // assignee side by side or one under the other, never on each other.
+            double text_bottom = card.text_top + std::max(card.text.height, 1.0);
             EXPECT_GE(card.text_top, card.box.y);
-            EXPECT_LE(text_bottom + meta, card.box.bottom() + 0.5);
+            for (const auto& [meta, top] : {std::pair{&card.ticket, card.ticket_top},
+                                            std::pair{&card.assigned, card.assigned_top}}) {
+                if (meta->empty())
+                    continue;
+                EXPECT_GE(top + 0.5, text_bottom);
+                EXPECT_LE(top + meta->height, card.box.bottom() + 0.5);
+            }
             if (!card.ticket.empty() && !card.assigned.empty()) {
-                EXPECT_LE(card.ticket.width, card.box.width - 20 - card.assigned.width);
+                bool stacked = card.assigned_top >= card.ticket_top + card.ticket.height - 0.5;
+                bool apart = card.ticket.width + card.assigned.width <= card.box.width - 20;
+                EXPECT_TRUE(stacked || apart);
             }
             previous_bottom = card.box.bottom();
         }
