@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 namespace mermaid {
 
@@ -41,17 +43,37 @@ std::vector<std::string> field_lines(const RequirementNode& node) {
     return lines;
 }
 
+// Widths of the lines measured so far: stereotypes, risks, methods and relation names repeat.
+class WidthCache {
+public:
+    explicit WidthCache(const FontStyle& style)
+        : ascent(font_ascent(style))
+        , height(font_height(style)) {}
+
+    const double ascent, height;
+
+    double width(const std::string& text, const FontStyle& style) {
+        auto it = m_widths.find(text);
+        if (it == m_widths.end())
+            it = m_widths.emplace(text, text_width(text, style)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, double> m_widths;
+};
+
 // One line shown exactly as given: stereotypes keep their angle brackets.
-LabelBlock literal_label(std::string text, const FontStyle& style) {
+LabelBlock literal_label(std::string text, const FontStyle& style, WidthCache& widths) {
     LabelBlock block;
     block.style = style;
     block.line_step = style.size_px * 1.1;
-    block.ascent = font_ascent(style);
+    block.ascent = widths.ascent;
     TextLine line;
-    line.width = text_width(text, style);
+    line.width = widths.width(text, style);
     line.runs.push_back({std::move(text), false, false});
     block.width = line.width;
-    block.height = font_height(style);
+    block.height = widths.height;
     block.lines.push_back(std::move(line));
     return block;
 }
@@ -77,6 +99,7 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
     const FontStyle font{font_size, false, false};
     const FontStyle bold{font_size, true, false};
     const double em = font_size;
+    WidthCache widths(font); // regular text only
     RequirementLayout out;
     LayeredGraph graph;
     graph.direction = to_layered(diagram.direction);
@@ -89,12 +112,12 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
         const RequirementNode& node = diagram.nodes[i];
         PlacedRequirement placed;
         placed.node = i;
-        placed.stereotype =
-            literal_label(std::string("<<") + requirement_kind_title(node.kind) + ">>", font);
+        placed.stereotype = literal_label(
+            std::string("<<") + requirement_kind_title(node.kind) + ">>", font, widths);
         placed.name = layout_label(node.name, LabelSyntax::Plain, bold);
         double width = std::max(placed.stereotype.width, placed.name.width);
         for (std::string& line : field_lines(node)) {
-            LabelBlock block = literal_label(std::move(line), font);
+            LabelBlock block = literal_label(std::move(line), font, widths);
             width = std::max(width, block.width);
             placed.fields.push_back(std::move(block));
         }
@@ -115,7 +138,8 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
         const RequirementLink& link = diagram.links[i];
         PlacedRequirementLink placed;
         placed.link = i;
-        placed.label = literal_label(std::string("<<") + relation_name(link.relation) + ">>", font);
+        placed.label =
+            literal_label(std::string("<<") + relation_name(link.relation) + ">>", font, widths);
         placed.label_box.width = placed.label.width;
         placed.label_box.height = kLabelHeight * em;
         edges.push_back(add_labelled_edge(graph, link.from, link.to,
