@@ -36,43 +36,46 @@ void draw_icon(SvgWriter& svg, const std::string& name, const Rect& r) {
             svg.line(at(45, y + 7), at(57, y + 7), ink);
         }
     } else if (name == "database") {
-        const double rx = 22 * s, ry = 7 * s;
+        const double rx = 20 * s, ry = 7 * s;
         for (double y : {20.0, 33.0, 46.0}) {
             PathData band;
-            band.move_to(at(18, y)).arc_to(rx, ry, false, at(62, y));
+            band.move_to(at(20, y)).arc_to(rx, ry, false, at(60, y));
             svg.path(band.str(), ink);
         }
         svg.ellipse(at(40, 20), rx, ry, ink);
         PathData sides;
-        sides.move_to(at(18, 20))
-            .line_to(at(18, 59))
-            .arc_to(rx, ry, false, at(62, 59))
-            .line_to(at(62, 20));
+        sides.move_to(at(20, 20))
+            .line_to(at(20, 59))
+            .arc_to(rx, ry, false, at(60, 59))
+            .line_to(at(60, 20));
         svg.path(sides.str(), ink);
     } else if (name == "disk") {
         // A drive seen from above: the platter, its hub, the arm and the four screws.
         const Paint fill{kIconInk, std::nullopt, 0, {}};
         svg.rect({r.x + 20 * s, r.y + 15 * s, 40 * s, 50 * s}, ink, 1 * s);
         svg.circle(at(40, 35), 13 * s, ink);
-        svg.circle(at(40, 35), 4 * s, fill);
+        svg.circle(at(40, 35), 5 * s, fill);
         svg.polygon({at(39, 39), at(43, 41), at(36, 54), at(33, 52)}, fill);
         for (auto [x, y] : {std::pair{23.5, 18.5}, {56.5, 18.5}, {23.5, 61.5}, {56.5, 61.5}})
             svg.circle(at(x, y), 1.2 * s, fill);
     } else if (name == "cloud") {
+        // Drawn on a wider sketch, shrunk about the tile's middle.
+        auto c = [&](double x, double y) { return at(40 + (x - 41) * 0.8, 40 + (y - 38) * 0.8); };
         PathData cloud;
-        cloud.move_to(at(22, 56))
-            .cubic_to(at(10, 56), at(10, 40), at(22, 40))
-            .cubic_to(at(22, 26), at(40, 20), at(46, 32))
-            .cubic_to(at(54, 24), at(66, 32), at(60, 40))
-            .cubic_to(at(72, 42), at(70, 56), at(60, 56))
+        cloud.move_to(c(22, 56))
+            .cubic_to(c(10, 56), c(10, 40), c(22, 40))
+            .cubic_to(c(22, 26), c(40, 20), c(46, 32))
+            .cubic_to(c(54, 24), c(66, 32), c(60, 40))
+            .cubic_to(c(72, 42), c(70, 56), c(60, 56))
             .close();
         svg.path(cloud.str(), ink);
     } else if (name == "internet") {
-        svg.circle(at(40, 40), 24 * s, ink);
-        svg.ellipse(at(40, 40), 10 * s, 24 * s, ink);
-        svg.line(at(16, 40), at(64, 40), ink);
-        svg.line(at(20, 28), at(60, 28), ink);
-        svg.line(at(20, 52), at(60, 52), ink);
+        svg.circle(at(40, 40), 22 * s, ink);
+        svg.ellipse(at(40, 40), 10 * s, 22 * s, ink);
+        svg.line(at(40, 18), at(40, 62), ink);
+        svg.line(at(18, 40), at(62, 40), ink);
+        svg.line(at(20.4, 30), at(59.6, 30), ink);
+        svg.line(at(20.4, 50), at(59.6, 50), ink);
     } else {
         // Icons from outside packs are not bundled; a question mark stands in for them.
         svg.text("?", at(40, 60), TextAnchor::Middle, FontStyle{60 * s, false, false}, kIconInk);
