@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace mermaid {
 
@@ -175,7 +176,7 @@ Result render_kanban(const DiagramContext& context) {
         return Error{"The Kanban board has no columns", context.preamble.keyword_line, 1};
     const ConfigTree& config = context.preamble.config;
     double width = config.number("kanban.sectionWidth").value_or(kKanbanColumnWidth);
-    width = std::clamp(width, 50.0, 1000.0);
+    width = std::isfinite(width) ? std::clamp(width, 50.0, 1000.0) : kKanbanColumnWidth;
     return write_kanban_svg(board, layout_kanban(board, context.palette.font_size, width),
                             context.palette, context.layout,
                             config.text("kanban.ticketBaseUrl").value_or(""));
