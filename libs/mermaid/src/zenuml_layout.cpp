@@ -458,21 +458,28 @@ ZenumlLayout layout_zenuml(const ZenumlDiagram& diagram, double font_size) {
         bounds.x = lo;
         bounds.width = hi - lo;
     };
+    // Statement numbers stand left of their arrows and fragments.
+    const FontStyle number_font{font_size * 0.75, false, false};
+    constexpr double kMargin = 11;
     for (const ZenParticipant& card : out.participants)
-        include(card.box.x - 11, card.box.right() + 11);
+        include(card.box.x - kMargin, card.box.right() + kMargin);
     for (const ZenFragment& frame : out.fragments)
-        include(frame.box.x - 13, frame.box.right() + 11);
+        include(frame.box.x - 4 - text_width(frame.number, number_font) - 2,
+                frame.box.right() + kMargin);
     for (const ZenGroup& group : out.groups)
         include(group.rect.x, group.rect.right());
     for (const ZenMessage& m : out.messages) {
         if (m.kind == ZenMessage::Kind::SelfCall)
-            include(m.start.x, std::max(m.start.x + 30, m.text_baseline.x + m.text.width));
+            include(m.start.x,
+                    std::max(m.start.x + 30, m.text_baseline.x + m.text.width) + kMargin);
         else
-            include(m.text_baseline.x - m.text.width / 2, m.text_baseline.x + m.text.width / 2);
-        include(m.start.x - 40, m.start.x); // the statement number
+            include(m.text_baseline.x - m.text.width / 2 - kMargin,
+                    m.text_baseline.x + m.text.width / 2 + kMargin);
+        double x = m.kind == ZenMessage::Kind::SelfCall ? m.start.x : std::min(m.start.x, m.end.x);
+        include(x - 4 - text_width(m.number, number_font) - 2, x);
     }
     for (const ZenComment& c : out.comments)
-        include(c.baseline.x, c.baseline.x + c.text.width);
+        include(c.baseline.x, c.baseline.x + c.text.width + kMargin);
     out.content = bounds;
     return out;
 }

@@ -429,6 +429,11 @@ private:
             auto to = name();
             if (!to)
                 return void(fail(m_pos, unexpected(rest_of_line()) + ", expected a participant"));
+            // "A->B.method()" is a call from A rather than from the current caller.
+            if (m_pos < m_text.size() && m_text[m_pos] == '.') {
+                std::size_t from = participant(target);
+                return sync_call(from, *to, assigned, start);
+            }
             std::size_t from = participant(target), dest = participant(*to);
             skip_inline();
             std::string text;
@@ -449,6 +454,12 @@ private:
             declaration_tail(p);
             return;
         }
+        sync_call(std::nullopt, target, assigned, start);
+    }
+
+    // "Target.method(args) { body }", the '.' at m_pos.
+    void sync_call(std::optional<std::size_t> source, const std::string& target,
+                   const std::string& assigned, std::size_t start) {
         ++m_pos;
         std::string_view method = word();
         if (method.empty())
@@ -461,7 +472,7 @@ private:
                 return;
             text += "(" + *args + ")";
         }
-        std::size_t from = caller(), to = participant(target);
+        std::size_t from = source ? *source : caller(), to = participant(target);
         if (m_out.starter && from == *m_out.starter && to == *m_out.starter)
             return void(fail(start, "a call needs a participant"));
         message(from, to, text, LineStyle::Solid, ArrowHead::Filled);

@@ -73,6 +73,9 @@ TEST(ZenumlParser, StatementsBecomeSequenceEvents) {
          "[Try ; _starter_>A x(); -A; |catch(Err e); |finally; ]; "},
         {"zenuml\n@Starter(A)\nb = new B(1)\n// a comment\nnew C",
          "A~>B «1»; A<B b; A~>C «create»; "},
+        // "A->B.m()" is a call with its own source.
+        {"zenuml\nA.run() {\n  C->B.go() {\n    return x\n  }\n}",
+         "_starter_>A run(); C>B go(); C<B x; -A; "},
         // "@return" over an asynchronous message makes it a reply; with text it is a return.
         {"zenuml\n@return\nA->B: done\nA.m() {\n  @return fine\n}",
          "B<A done; _starter_>A m(); _starter_<A fine; "},
