@@ -114,6 +114,15 @@ public:
 
 private:
     int parent(std::size_t node) const { return m_diagram.nodes[node].group; }
+    // Whether `group` is `node`'s group or one around it.
+    bool holds(int group, std::size_t node) const {
+        if (group < 0)
+            return false;
+        for (int g = parent(node); g >= 0; g = parent(std::size_t(g)))
+            if (g == group)
+                return true;
+        return false;
+    }
     bool grouped(std::size_t a, std::size_t b) const {
         return m_diagram.nodes[a].kind == ArchKind::Group ||
                m_diagram.nodes[b].kind == ArchKind::Group;
@@ -545,8 +554,12 @@ private:
             const ArchEdge& e = m_diagram.edges[k];
             PlacedArchEdge placed;
             placed.edge = k;
-            placed.points = route(side_point(e.from, e.from_side, e.from_group), e.from_side,
-                                  side_point(e.to, e.to_side, e.to_group), e.to_side);
+            // "{group}" on an end whose group holds the other end too has no frame to cross;
+            // that end is drawn at its node.
+            placed.points = route(
+                side_point(e.from, e.from_side, e.from_group && !holds(parent(e.from), e.to)),
+                e.from_side,
+                side_point(e.to, e.to_side, e.to_group && !holds(parent(e.to), e.from)), e.to_side);
             if (!e.label.empty()) {
                 placed.label = layout_label(e.label, LabelSyntax::Plain, m_font, kWrapWidth);
                 auto [mid, across] = halfway(placed.points);

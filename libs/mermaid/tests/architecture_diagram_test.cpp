@@ -191,7 +191,9 @@ std::string layout_faults(const ArchDiagram& d, const ArchLayout& laid) {
                 if (s.node == node)
                     own = &s;
             Rect r = own->box;
-            if (group && d.nodes[node].group >= 0)
+            const std::size_t other = node == e.from ? e.to : e.from;
+            if (group && d.nodes[node].group >= 0 &&
+                !inside(other, std::size_t(d.nodes[node].group)))
                 r = frames[std::size_t(d.nodes[node].group)];
             auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
             switch (side) {
@@ -251,6 +253,9 @@ TEST(ArchitectureLayout, GroupsNeverOverlapAndEdgesReachTheirSides) {
         "service deep(server)[A service with a title long enough to wrap] in i\n"
         "junction j in m\nservice mid(database)[Mid] in o\nservice out(cloud)[Out]\n"
         "deep:R -- L:j\nj:B -- T:mid\nmid:R --> L:out\nout:T -- B:deep\n",
+        // "{group}" between members of one group has no frame to cross: drawn at the nodes.
+        "architecture-beta\ngroup g(cloud)[G]\nservice a in g\nservice b in g\nservice c\n"
+        "a{group}:R --> L:b{group}\nb{group}:B --> T:c\n",
         // Groups joined only through their members' edges, in a ring.
         "architecture-beta\ngroup p[P]\ngroup q[Q]\ngroup r[R]\ngroup s[S]\n"
         "service p1 in p\nservice p2 in p\nservice q1 in q\nservice r1 in r\n"
