@@ -181,13 +181,15 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
         LabelledEdge edge;
     };
     std::vector<Link> links;
+    std::vector<LabelBlock> relation_labels(diagram.relations.size());
     for (std::size_t r = 0; r < diagram.relations.size(); ++r) {
         const ClassRelation& relation = diagram.relations[r];
         std::size_t from = diagram.class_index.at(relation.from);
         std::size_t to = diagram.class_index.at(relation.to);
         Size label_size;
         if (!relation.label.empty()) {
-            LabelBlock label = layout_label(relation.label, LabelSyntax::Plain, font);
+            const LabelBlock& label = relation_labels[r] =
+                layout_label(relation.label, LabelSyntax::Plain, font);
             label_size = {label.width + 2 * kEdgeLabelPadding,
                           label.height + 2 * kEdgeLabelPadding};
         }
@@ -257,7 +259,7 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
             shorten_path_start(placed.path, relation_marker_length(relation.from_end));
             shorten_path_end(placed.path, relation_marker_length(relation.to_end));
             if (link.edge.label_node) {
-                placed.label = layout_label(relation.label, LabelSyntax::Plain, font);
+                placed.label = std::move(relation_labels[*link.relation]);
                 Point c = laid->centers[*link.edge.label_node];
                 placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
                                         c.y - placed.label.height / 2 - kEdgeLabelPadding,

@@ -6,8 +6,11 @@
 #include <graphviz/gvc.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -38,22 +41,101 @@ GVC_t* context() {
     return gvc;
 }
 
+// Fixed-point text as printf's "%.<digits>f" writes it (to_chars rounds the same way).
+std::string fixed(double value, int digits) {
+    char buffer[64];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+    if (ec != std::errc{})
+        return "0";
+    return std::string(buffer, end);
+}
+
 std::string inches(double px) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4f", std::max(px, 0.01) / kPointsPerInch);
-    return buffer;
+    return fixed(std::max(px, 0.01) / kPointsPerInch, 4);
 }
 
 std::string number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    return buffer;
+    return fixed(value, 3);
 }
 
 void set(void* object, const char* name, const std::string& value) {
     agsafeset(object, const_cast<char*>(name), const_cast<char*>(value.c_str()),
               const_cast<char*>(""));
 }
+
+// Attributes of every node or edge are declared once with a default; per-object values go
+// through the symbol, which spares a lookup by name for each object.
+Agsym_t* declare(Agraph_t* graph, int kind, const char* name, const char* value) {
+    return agattr(graph, kind, const_cast<char*>(name), const_cast<char*>(value));
+}
+
+void set(void* object, Agsym_t* symbol, const std::string& value) {
+    agxset(object, symbol, const_cast<char*>(value.c_str()));
+}
+
+// Graphviz's graph objects come from a bump allocator: closing the graph then drops them all
+// at once instead of deleting node by node, and allocation is a pointer increment. The blocks
+// are kept for the next layout (calls are serialised).
+class GraphArena {
+public:
+    void* allocate(std::size_t size) {
+        size = (size + kAlign - 1) / kAlign * kAlign;
+        if (size > kBlockSize) {
+            m_large.push_back(std::make_unique<std::byte[]>(size));
+            return m_large.back().get(); // value-initialised: zeroed
+        }
+        if (m_used + size > kBlockSize) {
+            ++m_block;
+            m_used = 0;
+        }
+        if (m_block == m_blocks.size())
+            m_blocks.push_back(std::make_unique<std::byte[]>(kBlockSize));
+        std::byte* p = m_blocks[m_block].get() + m_used;
+        m_used += size;
+        std::memset(p, 0, size);
+        return p;
+    }
+    void reset() {
+        m_large.clear();
+        m_block = 0;
+        m_used = 0;
+    }
+
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+private:
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::vector<std::unique_ptr<std::byte[]>> m_large;
+    std::size_t m_block = 0;
+    std::size_t m_used = 0;
+};
+
+GraphArena& graph_arena() {
+    static GraphArena arena;
+    return arena;
+}
+
+void* arena_open(Agdisc_t*) {
+    return &graph_arena();
+}
+void* arena_alloc(void* heap, std::size_t size) {
+    return static_cast<GraphArena*>(heap)->allocate(size);
+}
+void* arena_resize(void* heap, void* old, std::size_t old_size, std::size_t size) {
+    void* p = static_cast<GraphArena*>(heap)->allocate(size);
+    if (old)
+        std::memcpy(p, old, std::min(old_size, size));
+    return p;
+}
+void arena_free(void*, void*) {}
+void arena_close(void* heap) {
+    static_cast<GraphArena*>(heap)->reset();
+}
+
+Agmemdisc_t arena_memory = {arena_open, arena_alloc, arena_resize, arena_free, arena_close};
+Agdisc_t arena_discipline = {&arena_memory, &AgIdDisc, &AgIoDisc};
 
 struct GraphHandle {
     Agraph_t* graph = nullptr;
@@ -62,7 +144,7 @@ struct GraphHandle {
         if (laid_out)
             gvFreeLayout(context(), graph);
         if (graph)
-            agclose(graph);
+            agclose(graph); // releases the arena
     }
 };
 
@@ -78,7 +160,7 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
         return std::nullopt;
     GraphHandle handle;
     char name[] = "g";
-    handle.graph = agopen(name, Agdirected, nullptr);
+    handle.graph = agopen(name, Agdirected, &arena_discipline);
     Agraph_t* g = handle.graph;
     const char* rankdir[] = {"TB", "BT", "LR", "RL"};
     set(g, "rankdir", rankdir[static_cast<int>(input.direction)]);
@@ -111,6 +193,11 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
         }
     }
 
+    declare(g, AGNODE, "shape", "box");
+    declare(g, AGNODE, "fixedsize", "true");
+    declare(g, AGNODE, "label", "");
+    Agsym_t* node_width = declare(g, AGNODE, "width", "");
+    Agsym_t* node_height = declare(g, AGNODE, "height", "");
     std::vector<Agnode_t*> nodes(input.nodes.size());
     for (std::size_t i = 0; i < input.nodes.size(); ++i) {
         const auto& node = input.nodes[i];
@@ -122,23 +209,24 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
         nodes[i] = agnode(owner, node_name.data(), 1);
         if (owner != g)
             agsubnode(owner, nodes[i], 1);
-        set(nodes[i], "shape", "box");
-        set(nodes[i], "fixedsize", "true");
-        set(nodes[i], "label", "");
-        set(nodes[i], "width", inches(node.width));
-        set(nodes[i], "height", inches(node.height));
+        set(nodes[i], node_width, inches(node.width));
+        set(nodes[i], node_height, inches(node.height));
     }
+    Agsym_t* edge_minlen = declare(g, AGEDGE, "minlen", "1");
+    Agsym_t* edge_weight = declare(g, AGEDGE, "weight", "1.000");
+    declare(g, AGEDGE, "headclip", "false");
+    declare(g, AGEDGE, "tailclip", "false");
+    declare(g, AGEDGE, "arrowhead", "none");
     std::vector<Agedge_t*> edges(input.edges.size());
     for (std::size_t i = 0; i < input.edges.size(); ++i) {
         const auto& edge = input.edges[i];
         std::string edge_name = std::to_string(i);
         edge_name.insert(edge_name.begin(), 'e');
         edges[i] = agedge(g, nodes[edge.from], nodes[edge.to], edge_name.data(), 1);
-        set(edges[i], "minlen", std::to_string(std::max(0, edge.min_length)));
-        set(edges[i], "weight", number(edge.weight));
-        set(edges[i], "headclip", "false");
-        set(edges[i], "tailclip", "false");
-        set(edges[i], "arrowhead", "none");
+        if (edge.min_length != 1)
+            set(edges[i], edge_minlen, std::to_string(std::max(0, edge.min_length)));
+        if (edge.weight != 1)
+            set(edges[i], edge_weight, number(edge.weight));
     }
 
     if (gvLayout(gvc, g, "dot") != 0)

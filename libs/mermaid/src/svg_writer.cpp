@@ -1,5 +1,7 @@
 #include "svg_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -21,7 +23,7 @@ const char* anchor_name(TextAnchor anchor) {
 
 } // namespace
 
-std::string SvgWriter::number(double value) {
+void SvgWriter::append_number(std::string& out, double value) {
     if (!std::isfinite(value))
         value = 0;
     // Hundredths as an integer: the same digits as printf's "%.2f" of the rounded value, at a
@@ -36,31 +38,39 @@ std::string SvgWriter::number(double value) {
             s.pop_back();
         if (s.back() == '.')
             s.pop_back();
-        return s;
+        out += s;
+        return;
     }
     long long n = static_cast<long long>(hundredths);
-    std::string s;
     if (n < 0) {
-        s += '-';
+        out += '-';
         n = -n;
     }
-    s += std::to_string(n / 100);
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n / 100).ptr;
+    out.append(digits, end);
     int fraction = static_cast<int>(n % 100);
     if (fraction != 0) {
-        s += '.';
-        s += static_cast<char>('0' + fraction / 10);
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0)
-            s += static_cast<char>('0' + fraction % 10);
+            out += static_cast<char>('0' + fraction % 10);
     }
+}
+
+std::string SvgWriter::number(double value) {
+    std::string s;
+    append_number(s, value);
     return s;
 }
 
-std::string SvgWriter::escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void SvgWriter::append_escaped(std::string& out, std::string_view text) {
     std::size_t plain = 0; // start of the run not yet copied
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // Everything from '?' up needs no escape; most text is letters.
+        if (static_cast<unsigned char>(c) > '>')
+            continue;
         const char* replacement = nullptr;
         switch (c) {
         case '&':
@@ -87,6 +97,12 @@ std::string SvgWriter::escape(std::string_view text) {
         plain = i + 1;
     }
     out.append(text.substr(plain));
+}
+
+std::string SvgWriter::escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped(out, text);
     return out;
 }
 
@@ -108,25 +124,43 @@ SvgWriter::SvgWriter(const Rect& bounds, std::string font_family) {
 }
 
 void SvgWriter::attribute(const char* name, double value) {
-    attribute(name, std::string_view(number(value)));
+    m_out += ' ';
+    m_out += name;
+    m_out += "=\"";
+    append_number(m_out, value);
+    m_out += '"';
 }
 
 void SvgWriter::attribute(const char* name, std::string_view value) {
     m_out += ' ';
     m_out += name;
     m_out += "=\"";
-    m_out += escape(value);
+    append_escaped(m_out, value);
     m_out += '"';
 }
 
 void SvgWriter::color_attribute(const char* name, const Rgba& color) {
-    Rgba opaque = color;
-    opaque.a = 1;
-    attribute(name, std::string_view(format_color(opaque)));
+    // "#rrggbb", as format_color writes an opaque colour.
+    static constexpr char kHex[] = "0123456789abcdef";
+    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+    char hex[7] = {'#'};
+    int channel = 1;
+    for (double v : {color.r, color.g, color.b}) {
+        int b = byte(v);
+        hex[channel++] = kHex[b >> 4];
+        hex[channel++] = kHex[b & 15];
+    }
+    m_out += ' ';
+    m_out += name;
+    m_out += "=\"";
+    m_out.append(hex, sizeof hex);
+    m_out += '"';
     if (color.a < 1) {
-        std::string opacity = name;
-        opacity += "-opacity";
-        attribute(opacity.c_str(), color.a);
+        m_out += ' ';
+        m_out += name;
+        m_out += "-opacity=\"";
+        append_number(m_out, color.a);
+        m_out += '"';
     }
 }
 
@@ -257,7 +291,7 @@ void SvgWriter::text(std::string_view utf8, Point baseline, TextAnchor anchor,
     font_attributes(style);
     color_attribute("fill", color);
     m_out += '>';
-    m_out += escape(utf8);
+    append_escaped(m_out, utf8);
     m_out += "</text>\n";
 }
 
@@ -290,7 +324,7 @@ void SvgWriter::label(const LabelBlock& block, Point center, const Rgba& color) 
             if (run.italic || block.style.italic)
                 attribute("font-style", "italic");
             m_out += '>';
-            m_out += escape(run.text);
+            append_escaped(m_out, run.text);
             m_out += "</tspan>";
         }
         m_out += "</text>\n";
@@ -329,9 +363,9 @@ PathData& PathData::command(char letter, std::initializer_list<Point> points) {
         if (!first)
             m_text += ' ';
         first = false;
-        m_text += SvgWriter::number(p.x);
+        SvgWriter::append_number(m_text, p.x);
         m_text += ',';
-        m_text += SvgWriter::number(p.y);
+        SvgWriter::append_number(m_text, p.y);
     }
     return *this;
 }

@@ -55,6 +55,9 @@ public:
 
     static std::string number(double value);
     static std::string escape(std::string_view text);
+    // The same, appended to `out`.
+    static void append_number(std::string& out, double value);
+    static void append_escaped(std::string& out, std::string_view text);
 
 private:
     void attribute(const char* name, double value);
