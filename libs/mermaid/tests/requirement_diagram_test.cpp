@@ -121,6 +121,27 @@ TEST(RequirementParser, ErrorsNameLineColumnAndWhatWasExpected) {
     }
 }
 
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(RequirementSvg, ContainsIsSolidWithACircleOthersDashedWithAnArrow) {
+    Result result = render("requirementDiagram\nrequirement r {\nid: 1\n}\nelement e {\n}\n"
+                           "r - contains -> e\ne - satisfies -> r\ne - traces -> r\n");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    const std::string& svg = result.svg();
+    EXPECT_EQ(count(svg, "stroke-dasharray=\"10,7\""), 2u);
+    EXPECT_EQ(count(svg, "<circle"), 1u);
+    EXPECT_EQ(count(svg, "<line"), 3u) << "the cross in the circle and the divider under r";
+    // Three relation lines and two open arrowheads; no filled marker.
+    EXPECT_EQ(count(svg, "<path"), 5u);
+    EXPECT_EQ(count(svg, "<polygon"), 0u);
+    EXPECT_EQ(count(svg, "&lt;&lt;contains&gt;&gt;"), 1u);
+}
+
 class RequirementCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(RequirementCorpus, LayoutMatchesTheCheckedInDump) {
