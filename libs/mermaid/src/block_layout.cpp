@@ -284,6 +284,7 @@ private:
                 PlacedCluster cluster;
                 cluster.subgraph = m_out.layout.clusters.size();
                 cluster.box = m_boxes[i];
+                cluster.style = style_of(b);
                 cover(cluster.box);
                 m_out.layout.clusters.push_back(cluster);
                 m_out.cluster_block.push_back(i);
@@ -356,6 +357,18 @@ private:
             m_out.layout.edges.push_back(std::move(placed));
         }
         m_out.layout.bounds = bounds.value_or(m_boxes[0]);
+    }
+
+    // classDef default, then the block's classes, then its own style.
+    StyleProps style_of(const Block& b) const {
+        StyleProps props;
+        if (auto it = m_diagram.class_defs.find("default"); it != m_diagram.class_defs.end())
+            props.apply(it->second);
+        for (const std::string& name : b.classes)
+            if (auto it = m_diagram.class_defs.find(name); it != m_diagram.class_defs.end())
+                props.apply(it->second);
+        props.apply(b.style);
+        return props;
     }
 
     const BlockDiagram& m_diagram;

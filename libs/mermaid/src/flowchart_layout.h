@@ -33,6 +33,7 @@ struct PlacedCluster {
     Rect box;
     LabelBlock title;
     Point title_center;
+    StyleProps style; // over the theme's cluster colours
 };
 
 struct FlowLayout {

@@ -181,8 +181,12 @@ std::string write_flowchart_svg(const Flowchart& chart, const FlowLayout& layout
                   palette.title);
 
     svg.begin_group("clusters");
-    for (const PlacedCluster& cluster : layout.clusters)
-        svg.rect(cluster.box, Paint{palette.cluster_fill, palette.cluster_border, 1, {}});
+    for (const PlacedCluster& cluster : layout.clusters) {
+        const StyleProps& style = cluster.style;
+        svg.rect(cluster.box, Paint{style.fill.value_or(palette.cluster_fill),
+                                    style.stroke.value_or(palette.cluster_border),
+                                    style.stroke_width.value_or(1), style.dash.value_or("")});
+    }
     for (const PlacedCluster& cluster : layout.clusters)
         svg.label(cluster.title, cluster.title_center, palette.title);
     svg.end_group();

@@ -159,6 +159,14 @@ TEST(BlockLayout, WideCompositeSpreadsItsCells) {
     EXPECT_NEAR(g.right() - y.right(), 8, 0.01);
 }
 
+TEST(BlockSvg, CompositesTakeClassesAndStyles) {
+    Result result = render("block-beta\nblock:g\n  a\nend\nblock:h\n  b\nend\n"
+                           "classDef warm fill:#f96\nclass g warm\nstyle h stroke:#123456\n");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_NE(result.svg().find("fill=\"#ff9966\""), std::string::npos);
+    EXPECT_NE(result.svg().find("stroke=\"#123456\""), std::string::npos);
+}
+
 class BlockCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(BlockCorpus, LayoutMatchesTheCheckedInDump) {
