@@ -55,7 +55,6 @@ struct Container {
     enum class Kind : std::uint8_t { Call, Frame } kind = Kind::Call;
     std::size_t index = 0; // the occurrence or the fragment
     std::size_t caller = 0, callee = 0;
-    bool creation = false;
     double start_y = 0;  // a call's bar top
     double last_end = 0; // the bottom of the last statement inside
     bool has_content = false;
@@ -252,7 +251,7 @@ ZenumlLayout layout_zenuml(const ZenumlDiagram& diagram, double font_size) {
                 out.messages.push_back(std::move(placed));
                 bool closes = !stack.empty() && stack.back().kind == Container::Kind::Call &&
                               stack.back().callee == m.from && stack.back().caller == m.to &&
-                              (m.deactivate_source || stack.back().creation);
+                              m.deactivate_source;
                 if (closes)
                     close_call(y + 1);
                 else
@@ -300,18 +299,12 @@ ZenumlLayout layout_zenuml(const ZenumlDiagram& diagram, double font_size) {
                 call.index = open_bar(m.to, card.box.bottom());
                 call.caller = m.from;
                 call.callee = m.to;
-                call.creation = true;
                 call.start_y = card.box.bottom();
                 call.number = out.messages.back().number;
                 stack.push_back(std::move(call));
                 cursor = card.box.bottom() + kRow;
-                // Without an assignment the new participant answers nothing.
-                bool answered = e + 1 < seq.events.size() &&
-                                seq.events[e + 1].kind == SequenceEvent::Kind::Message &&
-                                seq.events[e + 1].message.line == LineStyle::Dotted &&
-                                seq.events[e + 1].message.from == m.to &&
-                                seq.events[e + 1].message.to == m.from;
-                if (!answered)
+                // Without a body or an assignment the new participant's bar ends at once.
+                if (!m.activate_target)
                     close_call(card.box.bottom() + kEmptyBar);
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "source_preamble.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -476,16 +477,22 @@ private:
         if (m_out.starter && from == *m_out.starter && to == *m_out.starter)
             return void(fail(start, "a call needs a participant"));
         message(from, to, text, LineStyle::Solid, ArrowHead::Filled);
+        run_call(from, to, assigned, has_body());
+    }
+
+    // Whether a "{ body }" follows, on this line or the next ones.
+    bool has_body() {
+        skip_inline();
+        std::size_t look = m_pos;
+        while (look < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[look])))
+            ++look;
+        return look < m_text.size() && m_text[look] == '{';
+    }
+
+    // The call just sent: its body, then its answer to an assignment or its end.
+    void run_call(std::size_t from, std::size_t to, const std::string& assigned, bool body) {
         m_out.sequence.events.back().message.activate_target = true;
         m_calls.push_back({from, to, m_fragments});
-        skip_inline();
-        bool body = m_pos < m_text.size() && m_text[m_pos] == '{';
-        if (!body) {
-            std::size_t look = m_pos;
-            while (look < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[look])))
-                ++look;
-            body = look < m_text.size() && m_text[look] == '{';
-        }
         if (body && !braces())
             return;
         Call done = m_calls.back();
@@ -516,19 +523,30 @@ private:
                 text = "«" + *args + "»";
         }
         std::size_t from = caller();
-        bool known = false;
-        for (const Participant& p : m_out.sequence.participants)
-            known = known || p.id == *target;
+        // A participant is created here unless a message reached it before (a declaration
+        // alone leaves it to be created).
+        std::optional<std::size_t> known;
+        for (std::size_t i = 0; i < m_out.sequence.participants.size(); ++i)
+            if (m_out.sequence.participants[i].id == *target)
+                known = i;
+        bool used =
+            known && std::any_of(m_out.sequence.events.begin(), m_out.sequence.events.end(),
+                                 [&](const SequenceEvent& e) {
+                                     return e.kind == SequenceEvent::Kind::Message &&
+                                            (e.message.from == *known || e.message.to == *known);
+                                 });
         std::size_t to = participant(*target);
-        if (!known) {
+        if (!used && !m_out.sequence.participants[to].created_by) {
             m_out.sequence.participants[to].created_by = m_out.sequence.events.size();
             // "order = new Order()" names the new participant "order:Order".
             if (!assigned.empty())
                 m_out.sequence.participants[to].label = assigned + ":" + *target;
         }
         message(from, to, text, LineStyle::Solid, ArrowHead::Open);
-        if (!assigned.empty())
-            message(to, from, assigned, LineStyle::Dotted, ArrowHead::Open);
+        // "new A() { body }" runs the constructor's body from the new participant.
+        bool body = has_body();
+        if (body || !assigned.empty())
+            run_call(from, to, assigned, body);
     }
 
     void return_statement() {

@@ -229,6 +229,9 @@ std::string write_zenuml_svg(const ZenumlDiagram& diagram, const ZenumlLayout& l
         // The number stands left of the arrow, whichever way it points.
         double number_x =
             m.kind == ZenMessage::Kind::SelfCall ? m.start.x : std::min(m.start.x, m.end.x);
+        // Left of a new participant's card would be on the card: it goes past the arrow's tip.
+        if (m.kind == ZenMessage::Kind::Create && dir < 0)
+            number_x = m.end.x + 2 * kArrowLength + text_width(m.number, number_font) + 4;
         svg.text(m.number, {number_x - 4, m.start.y - 3}, TextAnchor::End, number_font, c.number);
     }
     svg.end_group();

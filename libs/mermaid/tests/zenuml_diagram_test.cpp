@@ -73,6 +73,10 @@ TEST(ZenumlParser, StatementsBecomeSequenceEvents) {
          "[Try ; _starter_>A x(); -A; |catch(Err e); |finally; ]; "},
         {"zenuml\n@Starter(A)\nb = new B(1)\n// a comment\nnew C",
          "A~>B «1»; A<B b; A~>C «create»; "},
+        // A constructor's body calls from the new participant; a declared participant is
+        // still created by its first message.
+        {"zenuml\n@Entity E\n@Starter(A)\nnew E() {\n  B.init()\n}\nx = new F",
+         "A~>E «create»; E>B init(); -B; -E; A~>F «create»; A<F x; "},
         // "A->B.m()" is a call with its own source.
         {"zenuml\nA.run() {\n  C->B.go() {\n    return x\n  }\n}",
          "_starter_>A run(); C>B go(); C<B x; -A; "},
@@ -117,6 +121,12 @@ TEST(ZenumlParser, AliasesAndCreatedNamesAreShown) {
     EXPECT_EQ(z.participant_types[1], "Database");
     EXPECT_TRUE(z.colors[1].has_value());
     EXPECT_EQ(z.sequence.participants[2].label, "order:Order");
+    // A declared participant is created by its first "new"; a later one only sends to it.
+    auto created = parse("zenuml\n@Entity E\nA->B: x\nnew E\nnew E");
+    ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(created));
+    const auto& c = std::get<ZenumlDiagram>(created).sequence;
+    ASSERT_EQ(c.participants[1].id, "E"); // after the starter
+    EXPECT_EQ(c.participants[1].created_by, std::optional<std::size_t>(1));
     // A name that merely starts with "as" is a participant of its own.
     auto two = parse("zenuml\nA\nassistant->A: hi");
     ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(two));
