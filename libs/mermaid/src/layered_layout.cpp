@@ -151,8 +151,8 @@ struct GraphHandle {
 } // namespace
 
 std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
-    if (input.nodes.size() > kDotMaxNodes || input.edges.size() > kDotMaxEdges ||
-        ranked_graph_size(input) > kDotMaxRankedSize)
+    if (input.nodes.size() > kDotMaxNodes || input.nodes.size() > input.dot_node_limit ||
+        input.edges.size() > kDotMaxEdges || ranked_graph_size(input) > kDotMaxRankedSize)
         return fast_layered_layout(input);
     std::lock_guard lock(graphviz_mutex());
     GVC_t* gvc = context();

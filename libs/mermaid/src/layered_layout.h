@@ -38,6 +38,9 @@ struct LayeredGraph {
     std::vector<Node> nodes;
     std::vector<Edge> edges;
     std::vector<Cluster> clusters;
+    // Graphs with more nodes than this take the linear layout, however small they are
+    // otherwise (it is many times quicker than dot and its drawings of plain graphs are close).
+    std::size_t dot_node_limit = SIZE_MAX;
 };
 
 struct LayeredResult {
