@@ -2,7 +2,6 @@
 
 #include "source_preamble.h"
 
-#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -171,6 +170,7 @@ private:
         m_out.participant_types.emplace_back();
         m_out.stereotypes.emplace_back();
         m_out.colors.emplace_back();
+        m_messaged.push_back(false);
         std::size_t index = m_out.sequence.participants.size() - 1;
         if (m_box >= 0) {
             m_out.sequence.participants[index].box = m_box;
@@ -192,6 +192,7 @@ private:
             m_out.participant_types.insert(m_out.participant_types.begin(), "");
             m_out.stereotypes.insert(m_out.stereotypes.begin(), "");
             m_out.colors.insert(m_out.colors.begin(), std::nullopt);
+            m_messaged.insert(m_messaged.begin(), false);
             for (SequenceEvent& e : m_out.sequence.events) {
                 ++e.message.from;
                 ++e.message.to;
@@ -240,6 +241,8 @@ private:
         e.message.text = std::move(text);
         e.message.line = line;
         e.message.head = head;
+        m_messaged[from] = true;
+        m_messaged[to] = true;
         event(std::move(e));
     }
 
@@ -529,12 +532,7 @@ private:
         for (std::size_t i = 0; i < m_out.sequence.participants.size(); ++i)
             if (m_out.sequence.participants[i].id == *target)
                 known = i;
-        bool used =
-            known && std::any_of(m_out.sequence.events.begin(), m_out.sequence.events.end(),
-                                 [&](const SequenceEvent& e) {
-                                     return e.kind == SequenceEvent::Kind::Message &&
-                                            (e.message.from == *known || e.message.to == *known);
-                                 });
+        bool used = known && m_messaged[*known];
         std::size_t to = participant(*target);
         if (!used && !m_out.sequence.participants[to].created_by) {
             m_out.sequence.participants[to].created_by = m_out.sequence.events.size();
@@ -670,8 +668,9 @@ private:
     std::size_t m_fragments = 0;
     int m_box = -1; // the participant group being declared
     std::string m_pending_comment;
-    bool m_return_next = false; // after "@return": the next message is a reply
-    bool m_as_return = false;   // the statement being read is such a reply
+    std::vector<bool> m_messaged; // per participant: reached by a message already
+    bool m_return_next = false;   // after "@return": the next message is a reply
+    bool m_as_return = false;     // the statement being read is such a reply
     std::size_t m_comment_end = std::string_view::npos; // the end of the last comment read
     std::optional<ParseError> m_error;
 };

@@ -166,25 +166,29 @@ std::string write_zenuml_svg(const ZenumlDiagram& diagram, const ZenumlLayout& l
         const Rect& r = card.box;
         const std::optional<Rgba>& own = diagram.colors[card.participant];
         svg.rect(r, Paint{own.value_or(c.paper), c.border, 2, {}}, 3);
+        // On a card colour of its own the name is black or white, whichever reads better.
+        Rgba ink = c.text;
+        if (own && 0.299 * own->r + 0.587 * own->g + 0.114 * own->b < 140)
+            ink = c.paper;
         const std::string& type = diagram.participant_types[card.participant];
         const std::string& stereotype = diagram.stereotypes[card.participant];
         double name_y = r.center().y;
         if (!stereotype.empty()) {
             svg.text("«" + stereotype + "»",
                      {r.center().x, r.y + 10.75 + font_ascent(name_font) / 2 - 1},
-                     TextAnchor::Middle, name_font, c.text);
+                     TextAnchor::Middle, name_font, ink);
             name_y = r.y + 26.75;
         }
         if (!card.icon) {
-            svg.label(card.label, {r.center().x, name_y}, c.text);
+            svg.label(card.label, {r.center().x, name_y}, ink);
             continue;
         }
         double inner = kIconSize + (card.label.empty() ? 0 : kIconTextGap + card.label.width);
         double x = std::max(r.x + 3, r.center().x - inner / 2);
-        icon(svg, type, {x, r.y + (r.height - kIconSize) / 2}, c.text);
+        icon(svg, type, {x, r.y + (r.height - kIconSize) / 2}, ink);
         if (!card.label.empty())
             svg.label(card.label, {x + kIconSize + kIconTextGap + card.label.width / 2, name_y},
-                      c.text);
+                      ink);
     }
     svg.end_group();
 
@@ -272,12 +276,17 @@ std::string write_zenuml_svg(const ZenumlDiagram& diagram, const ZenumlLayout& l
                 if (baseline == 0 || seq.events[e].kind != SequenceEvent::Kind::BlockSection)
                     continue;
                 const std::string& text = seq.events[e].text;
-                if (start.block == BlockKind::Alt && text != "else")
+                if (start.block == BlockKind::Alt && text != "else") {
                     bracketed(text, baseline);
-                else
-                    svg.text(start.block == BlockKind::Alt ? "[else]" : text, {r.x + 4.5, baseline},
-                             TextAnchor::Start, message_font,
-                             start.block == BlockKind::Alt ? c.line : c.faded_text);
+                    continue;
+                }
+                std::string shown = text;
+                if (start.block == BlockKind::Alt)
+                    shown = "[else]";
+                else if (text.starts_with("catch(") && text.ends_with(')'))
+                    shown = "catch " + text.substr(6, text.size() - 7); // the exception caught
+                svg.text(shown, {r.x + 4.5, baseline}, TextAnchor::Start, message_font,
+                         start.block == BlockKind::Alt ? c.line : c.faded_text);
             }
         }
     }
