@@ -165,22 +165,32 @@ CubicPath relation_curve(std::vector<Point> route, const Rect& from, const Rect&
 
 // A basis curve passes through a point only when it lies midway between its neighbours on a
 // line: the route goes in and out of the label along the rank direction, so that the curve
-// crosses the label's middle.
+// crosses the label's middle. A route that turns back at the label (both neighbours on one
+// side of it) passes it across instead.
 void through_label(std::vector<Point>& route, std::size_t at, Point center, const LabelBlock& label,
                    bool vertical) {
     if (at == 0 || at + 1 >= route.size())
         return;
     route[at] = center;
-    double half = (vertical ? label.height : label.width) / 2 + kEdgeLabelPadding;
     Point before = route[at - 1], after = route[at + 1];
-    double travel = vertical ? after.y - before.y : after.x - before.x;
-    if (std::abs(travel) <= 2 * half)
-        return;
-    double s = travel > 0 ? half : -half;
-    Point in = vertical ? Point{center.x, center.y - s} : Point{center.x - s, center.y};
-    Point out = vertical ? Point{center.x, center.y + s} : Point{center.x + s, center.y};
-    route.insert(route.begin() + std::ptrdiff_t(at) + 1, out);
-    route.insert(route.begin() + std::ptrdiff_t(at), in);
+    double half_along = (vertical ? label.height : label.width) / 2 + kEdgeLabelPadding;
+    double half_across = (vertical ? label.width : label.height) / 2 + kEdgeLabelPadding;
+    double along_in = vertical ? center.y - before.y : center.x - before.x;
+    double along_out = vertical ? after.y - center.y : after.x - center.x;
+    Point step;
+    if (along_in * along_out > 0 && std::abs(along_in) > half_along &&
+        std::abs(along_out) > half_along) {
+        double s = along_in > 0 ? half_along : -half_along;
+        step = vertical ? Point{0, s} : Point{s, 0};
+    } else {
+        double across = vertical ? after.x - before.x : after.y - before.y;
+        if (std::abs(across) < 1)
+            return;
+        double s = across > 0 ? half_across : -half_across;
+        step = vertical ? Point{s, 0} : Point{0, s};
+    }
+    route.insert(route.begin() + std::ptrdiff_t(at) + 1, {center.x + step.x, center.y + step.y});
+    route.insert(route.begin() + std::ptrdiff_t(at), {center.x - step.x, center.y - step.y});
 }
 
 // A relationship of an entity with itself: out of the side that faces its label, round the
@@ -255,6 +265,9 @@ std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const Layout
     auto oriented = [across](Size s) { return across ? Size{s.height, s.width} : s; };
     LayeredGraph graph;
     graph.direction = LayeredGraph::Direction::TopDown;
+    // The linear layout draws these much as Mermaid's own layout does, in a fraction of dot's
+    // time; its routes run through each rank between the ends.
+    graph.dot_node_limit = 0;
     // Entities are widened in the layout by half the difference of the two spacings on each
     // side, so that labels may come closer together than entities do.
     const double label_spacing = std::min(kLabelSpacing, options.node_spacing);
