@@ -530,7 +530,7 @@ private:
             placed.title = m_titles[g];
             const double start = m_diagram.nodes[g].icon.empty() ? 4 : kGroupTitleInset;
             placed.title_center = {placed.box.x + start + placed.title.width / 2,
-                                   placed.box.y + kGroupIconInset + kArchGroupIconSize / 2};
+                                   placed.box.y + kGroupIconInset + kArchGroupIconSize / 2 + 2};
             out.groups.push_back(std::move(placed));
         }
         for (std::size_t i = 0; i < m_n; ++i) {

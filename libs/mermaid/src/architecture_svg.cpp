@@ -84,7 +84,7 @@ void draw_icon(SvgWriter& svg, const std::string& name, const Rect& r) {
 
 void arrowhead(SvgWriter& svg, Point tip, Point from, const Rgba& color) {
     svg.polygon(arrow_triangle(tip, from, kArrowLength, kArrowHalfWidth),
-                Paint{color, color, 1, {}});
+                Paint{color, std::nullopt, 0, {}});
 }
 
 } // namespace

@@ -327,7 +327,7 @@ TEST(ArchitectureSvg, ArrowsFramesAndLabelsInBothThemes) {
         Result result = render(text, {look.theme});
         ASSERT_TRUE(result.ok()) << result.error().message;
         const std::string& svg = result.svg();
-        EXPECT_EQ(count(svg, std::string("fill=\"") + look.line + "\" stroke=\"" + look.line), 4);
+        EXPECT_EQ(count(svg, std::string("fill=\"") + look.line + "\" stroke=\"none\""), 4);
         EXPECT_EQ(count(svg, std::string("stroke=\"") + look.frame +
                                  "\" stroke-width=\"2\" "
                                  "stroke-dasharray=\"8\""),
