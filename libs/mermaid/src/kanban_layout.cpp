@@ -18,6 +18,7 @@ constexpr double kTitleAllowance = 25; // title height the first card's place al
 constexpr double kColumnFoot = 30;     // under the last card's gap
 constexpr double kColumnMinimum = 50;  // the stack of an empty column
 constexpr double kTitleInset = 5;      // each side of a column's title
+constexpr double kTitleGap = 2;        // under a title that pushes the cards down
 constexpr double kMetaGap = 8;         // between the ticket and the assignee
 constexpr double kMinimumPadding = 4;  // card edge to text beside a tall metadata row
 constexpr double kLineStepEm = 1.1;
@@ -158,6 +159,10 @@ private:
         TextLine current;
         for (const Word& word : m_words) {
             double w = width(word.text, word.bold, word.italic);
+            if (w > wrap_width) {
+                split_word(word, wrap_width, space, current, out);
+                continue;
+            }
             bool first = current.runs.empty();
             double gap = first || !word.space_before ? 0 : space;
             if (!first && current.width + gap + w > wrap_width) {
@@ -172,6 +177,41 @@ private:
         }
         if (!current.runs.empty())
             out.push_back(std::move(current));
+    }
+
+    // A word wider than the card breaks between characters, filling each line.
+    void split_word(const Word& word, double wrap_width, double space, TextLine& current,
+                    std::vector<TextLine>& out) {
+        std::string_view rest = word.text;
+        bool space_before = word.space_before;
+        while (!rest.empty()) {
+            const double gap = current.runs.empty() || !space_before ? 0 : space;
+            const double room = wrap_width - current.width - gap;
+            std::size_t take = 0;
+            double taken = 0;
+            while (take < rest.size()) {
+                std::uint32_t cp = 0;
+                std::size_t len = utf8_char(rest, take, cp);
+                double w = width(rest.substr(take, len), word.bold, word.italic);
+                // An empty line takes at least one character.
+                if (taken + w > room && (take > 0 || !current.runs.empty()))
+                    break;
+                taken += w;
+                take += len;
+            }
+            if (take > 0) {
+                if (gap > 0)
+                    append(current, " ", word.bold, word.italic);
+                append(current, rest.substr(0, take), word.bold, word.italic);
+                current.width += gap + taken;
+                rest.remove_prefix(take);
+                space_before = false;
+            }
+            if (!rest.empty()) {
+                out.push_back(std::move(current));
+                current = TextLine{};
+            }
+        }
     }
 
     FontStyle m_font;
@@ -191,15 +231,18 @@ KanbanLayout layout_kanban(const KanbanBoard& board, double font_size, double co
     const double text_width = card_width - 2 * kCardPadding;
     KanbanLayout out;
     out.columns.resize(board.columns.size());
-    // Every column's cards start under the tallest title.
+    // Every column's cards start under the tallest title. Titles sit with their first baseline
+    // one em under the column's top.
     double tallest_title = 0;
     for (std::size_t c = 0; c < board.columns.size(); ++c) {
         PlacedKanbanColumn& placed = out.columns[c];
         placed.title = text.layout(board.columns[c].title, LabelSyntax::Markdown,
                                    column_width - 2 * kTitleInset);
-        tallest_title = std::max(tallest_title, placed.title.height);
+        if (!placed.title.empty())
+            tallest_title = std::max(tallest_title, placed.title.style.size_px -
+                                                        placed.title.ascent + placed.title.height);
     }
-    const double title_extra = std::max(0.0, tallest_title - kTitleAllowance);
+    const double title_extra = std::max(0.0, tallest_title + kTitleGap - kTitleAllowance);
     const double cards_top = kCardsTop + title_extra;
     double deepest = 0;
     for (std::size_t c = 0; c < board.columns.size(); ++c) {

@@ -176,7 +176,9 @@ TEST_P(KanbanCorpus, CardsStackInsideTheirColumnWithoutOverlap) {
                 EXPECT_EQ(column.cards.front().box.y, laid.columns[c - 1].cards.front().box.y);
             }
         }
-        double previous_bottom = column.title_top + column.title.height;
+        // Titles sit with their first baseline one em under their top.
+        double previous_bottom = column.title_top + column.title.style.size_px -
+                                 column.title.ascent + column.title.height;
         for (const PlacedKanbanCard& card : column.cards) {
             EXPECT_GE(card.box.x, column.box.x);
             EXPECT_LE(card.box.right(), column.box.right());
