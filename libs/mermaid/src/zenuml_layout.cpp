@@ -400,9 +400,15 @@ ZenumlLayout layout_zenuml(const ZenumlDiagram& diagram, double font_size) {
                 kCardPadding;
             if (!start.text.empty())
                 needed = std::max(needed, text_width("[ " + start.text + " ]", message_font) + 20);
-            for (std::size_t s = frame.event + 1; s < e; ++s)
-                if (seq.events[s].kind == SequenceEvent::Kind::BlockSection && !texts[s].empty())
+            int depth = 0; // only this fragment's sections, not nested ones
+            for (std::size_t s = frame.event + 1; s < e; ++s) {
+                SequenceEvent::Kind kind = seq.events[s].kind;
+                depth += kind == SequenceEvent::Kind::BlockStart ? 1
+                         : kind == SequenceEvent::Kind::BlockEnd ? -1
+                                                                 : 0;
+                if (kind == SequenceEvent::Kind::BlockSection && depth == 0 && !texts[s].empty())
                     needed = std::max(needed, texts[s].width + 20);
+            }
             c.hi = std::max(c.hi, c.lo + needed);
             frame.box = {c.lo, frame.box.y, c.hi - c.lo, bottom - frame.box.y};
             touch_x(c.lo - kNestInset, c.hi + kNestInset);

@@ -263,31 +263,37 @@ std::string write_zenuml_svg(const ZenumlDiagram& diagram, const ZenumlLayout& l
         };
         if (frame.condition_baseline > 0)
             bracketed(start.text, frame.condition_baseline);
-        std::size_t section = 0;
-        for (std::size_t e = frame.event + 1;
-             e < seq.events.size() && section < frame.separators.size(); ++e) {
-            if (seq.events[e].kind == SequenceEvent::Kind::BlockSection ||
-                (start.block == BlockKind::Par && frame.section_labels[section] == 0)) {
-                double y = frame.separators[section];
-                svg.line({r.x + 0.5, y}, {r.right() - 0.5, y},
-                         Paint{std::nullopt, c.separator, 1, {}});
-                double baseline = frame.section_labels[section];
-                ++section;
-                if (baseline == 0 || seq.events[e].kind != SequenceEvent::Kind::BlockSection)
-                    continue;
-                const std::string& text = seq.events[e].text;
-                if (start.block == BlockKind::Alt && text != "else") {
-                    bracketed(text, baseline);
-                    continue;
-                }
-                std::string shown = text;
-                if (start.block == BlockKind::Alt)
-                    shown = "[else]";
-                else if (text.starts_with("catch(") && text.ends_with(')'))
-                    shown = "catch " + text.substr(6, text.size() - 7); // the exception caught
-                svg.text(shown, {r.x + 4.5, baseline}, TextAnchor::Start, message_font,
-                         start.block == BlockKind::Alt ? c.line : c.faded_text);
+        // This fragment's own sections, not those of the fragments nested in it.
+        std::vector<const std::string*> sections;
+        int depth = 0;
+        for (std::size_t e = frame.event + 1; e < seq.events.size(); ++e) {
+            SequenceEvent::Kind kind = seq.events[e].kind;
+            if (kind == SequenceEvent::Kind::BlockStart)
+                ++depth;
+            else if (kind == SequenceEvent::Kind::BlockEnd && depth-- == 0)
+                break;
+            else if (kind == SequenceEvent::Kind::BlockSection && depth == 0)
+                sections.push_back(&seq.events[e].text);
+        }
+        std::size_t next = 0;
+        for (std::size_t s = 0; s < frame.separators.size(); ++s) {
+            double y = frame.separators[s];
+            svg.line({r.x + 0.5, y}, {r.right() - 0.5, y}, Paint{std::nullopt, c.separator, 1, {}});
+            double baseline = frame.section_labels[s];
+            if (baseline == 0 || next >= sections.size())
+                continue; // a line between parallel statements
+            const std::string& text = *sections[next++];
+            if (start.block == BlockKind::Alt && text != "else") {
+                bracketed(text, baseline);
+                continue;
             }
+            std::string shown = text;
+            if (start.block == BlockKind::Alt)
+                shown = "[else]";
+            else if (text.starts_with("catch(") && text.ends_with(')'))
+                shown = "catch " + text.substr(6, text.size() - 7); // the exception caught
+            svg.text(shown, {r.x + 4.5, baseline}, TextAnchor::Start, message_font,
+                     start.block == BlockKind::Alt ? c.line : c.faded_text);
         }
     }
     svg.end_group();

@@ -2,6 +2,7 @@
 // checked-in layout dumps and the drawn result.
 #include "source_preamble.h"
 #include "test_support.h"
+#include "theme_palette.h"
 #include "zenuml_model.h"
 
 #include <mermaid/mermaid.h>
@@ -260,6 +261,31 @@ TEST(ZenumlSvg, ShowsLabelsCommentsAndNumbers) {
         EXPECT_EQ(svg.find("_starter_"), std::string::npos);
         EXPECT_NE(svg.find("fill=\"#ffffff\""), std::string::npos);
     }
+}
+
+// Each fragment labels its own sections: an else nested in the first branch stays inside.
+TEST(ZenumlSvg, SectionLabelsStayWithTheirFragment) {
+    const std::string text = "zenuml\nif(a) {\n  if(b) {\n    A.x()\n  } else {\n    A.y()\n  }\n"
+                             "} else if(c) {\n  A.z()\n}";
+    auto parsed = parse(text);
+    ASSERT_TRUE(std::holds_alternative<ZenumlDiagram>(parsed));
+    const auto& z = std::get<ZenumlDiagram>(parsed);
+    ZenumlLayout l = layout_zenuml(z, 16);
+    ASSERT_EQ(l.fragments.size(), 2u);
+    const Rect& outer = l.fragments[0].box;
+    const Rect& inner = l.fragments[1].box;
+    std::string svg = write_zenuml_svg(z, l, make_palette(Theme::Default, ConfigTree{}));
+    auto text_y = [&](const std::string& shown) {
+        std::size_t at = svg.find(">" + shown + "</text>");
+        EXPECT_NE(at, std::string::npos) << shown;
+        std::size_t y = svg.rfind(" y=\"", at);
+        return std::stod(svg.substr(y + 4));
+    };
+    double else_y = text_y("[else]"), c_y = text_y("c");
+    EXPECT_GT(else_y, inner.y);
+    EXPECT_LT(else_y, inner.bottom());
+    EXPECT_GT(c_y, inner.bottom());
+    EXPECT_LT(c_y, outer.bottom());
 }
 
 TEST_P(ZenumlCorpus, LayoutMatchesTheCheckedInDump) {
