@@ -253,10 +253,18 @@ private:
             m_group_scope[g] = nearest_separate(m_groups[g].parent);
     }
 
+    // A composite state or region runs top to bottom unless its own statements say otherwise;
+    // a composite state with regions sets them side by side.
     FlowDirection direction_of(int scope) const {
         if (scope < 0)
             return m_diagram.direction;
-        return m_diagram.states[m_groups[scope].state].direction.value_or(FlowDirection::TopDown);
+        const Group& group = m_groups[scope];
+        const StateNode& node = m_diagram.states[group.state];
+        if (group.region < 0 && node.regions > 1)
+            return FlowDirection::TopDown;
+        std::size_t r = std::size_t(std::max(group.region, 0));
+        return r < node.directions.size() && node.directions[r] ? *node.directions[r]
+                                                                : FlowDirection::TopDown;
     }
 
     // Ranks inside composite states lie further apart, more so when nested.
@@ -284,7 +292,7 @@ private:
                    std::all_of(region_groups.begin(), region_groups.end(),
                                [&](int r) { return m_groups[r].separate; });
         if (row) {
-            // Regions side by side across the flow, in their order, all as deep as the deepest.
+            // Regions side by side across the flow, in their order, centred on one line.
             double deepest = 0;
             for (int r : region_groups)
                 deepest = std::max(deepest, across_x ? m_blocks[r]->bounds.height
@@ -293,10 +301,10 @@ private:
             for (int r : region_groups) {
                 StateLayout part = *m_blocks[r];
                 Size size{part.bounds.width, part.bounds.height};
-                Rect box = across_x ? Rect{position, 0, size.width, deepest}
-                                    : Rect{0, position, deepest, size.height};
-                translate(part, box.x + (box.width - size.width) / 2,
-                          box.y + (box.height - size.height) / 2);
+                Rect box =
+                    across_x ? Rect{position, (deepest - size.height) / 2, size.width, size.height}
+                             : Rect{(deepest - size.width) / 2, position, size.width, size.height};
+                translate(part, box.x, box.y);
                 merge(content, std::move(part));
                 regions.push_back(box);
                 position += (across_x ? box.width : box.height) + kRegionGap;

@@ -21,7 +21,8 @@ struct StateNode {
     int region = 0;  // which concurrent region of the parent
     int regions = 1; // regions of this state, when it is composite
     bool composite = false;
-    std::optional<FlowDirection> direction; // a composite state's own "direction"
+    // A composite state's "direction" statements, one per concurrent region they stand in.
+    std::vector<std::optional<FlowDirection>> directions;
     std::vector<std::string> classes;
     StyleProps style;
 };

@@ -201,7 +201,7 @@ private:
                 if (m_scopes.empty())
                     m_diagram.direction = *direction;
                 else
-                    m_diagram.states[m_scopes.back()].direction = *direction;
+                    set_region_direction(*direction);
             } else {
                 fail(offset_of(rest),
                      unexpected(rest) + ", expected a direction (TB, TD, BT, LR or RL)");
@@ -226,6 +226,16 @@ private:
             return;
         }
         transition_or_description(s);
+    }
+
+    void set_region_direction(FlowDirection direction) {
+        StateNode& node = m_diagram.states[m_scopes.back()];
+        std::size_t r = std::size_t(region());
+        if (r >= kMaxNodes)
+            return;
+        if (node.directions.size() <= r)
+            node.directions.resize(r + 1);
+        node.directions[r] = direction;
     }
 
     void state_statement(std::string_view s) {

@@ -159,6 +159,16 @@ state O {
     }
 })";
 
+const char* const kRegions = R"(stateDiagram-v2
+[*] --> P
+state P {
+    direction LR
+    a --> b
+    b --> c
+    --
+    x --> y
+})";
+
 class StateCompositeDirection : public ::testing::TestWithParam<DirectionCase> {};
 
 TEST_P(StateCompositeDirection, MembersFollowTheCompositeDirection) {
@@ -200,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Nested composite states each keep theirs.
         DirectionCase{kNested, {"p", "q", "r"}, "TB"},
         DirectionCase{kNested, {"x", "I", "y"}, "LR"},
+        // A region runs its own way; the regions still lie side by side.
+        DirectionCase{kRegions, {"a", "b", "c"}, "LR"}, DirectionCase{kRegions, {"x", "y"}, "TB"},
         // A transition across the border ties the members into the diagram's ranks.
         DirectionCase{"stateDiagram-v2\nA --> a\nstate B {\ndirection LR\na --> b\nb --> c\n}",
                       {"a", "b", "c"},
@@ -263,7 +275,7 @@ state P {
             << members[r];
         if (r > 0) {
             EXPECT_GT(regions[r].x, regions[r - 1].right());
-            EXPECT_DOUBLE_EQ(regions[r].y, regions[0].y);
+            EXPECT_NEAR(regions[r].center().y, regions[0].center().y, 0.5);
         }
     }
     // Opposite transitions between two states put their labels side by side between them.

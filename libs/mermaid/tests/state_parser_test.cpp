@@ -145,15 +145,26 @@ later --> x
     ASSERT_TRUE(std::holds_alternative<StateDiagram>(parsed)) << std::get<ParseError>(parsed).what;
     const auto& d = std::get<StateDiagram>(parsed);
     EXPECT_EQ(d.direction, FlowDirection::TopDown);
-    EXPECT_EQ(d.states[d.state_index.at("Outer")].direction, FlowDirection::LeftRight);
-    EXPECT_EQ(d.states[d.state_index.at("Inner")].direction, FlowDirection::BottomUp);
-    EXPECT_FALSE(d.states[d.state_index.at("x")].direction.has_value());
+    using Directions = std::vector<std::optional<FlowDirection>>;
+    EXPECT_EQ(d.states[d.state_index.at("Outer")].directions, Directions{FlowDirection::LeftRight});
+    EXPECT_EQ(d.states[d.state_index.at("Inner")].directions, Directions{FlowDirection::BottomUp});
+    EXPECT_TRUE(d.states[d.state_index.at("x")].directions.empty());
     // Spaces after the commas still list states; a class for a state not yet written waits for
     // it, and one for a state never written draws no state.
     for (const char* id : {"Outer", "x", "later"})
         EXPECT_EQ(d.states[d.state_index.at(id)].classes, std::vector<std::string>{"hot"}) << id;
     EXPECT_FALSE(d.state_index.contains("ghost"));
     EXPECT_FALSE(d.state_index.contains("Outer,"));
+}
+
+// Each concurrent region keeps the direction written in it.
+TEST(StateParser, RegionsHaveTheirOwnDirections) {
+    auto parsed = parse("state P {\na --> b\n--\ndirection LR\nc --> d\n--\ne\ndirection BT\n}");
+    ASSERT_TRUE(std::holds_alternative<StateDiagram>(parsed)) << std::get<ParseError>(parsed).what;
+    const auto& d = std::get<StateDiagram>(parsed);
+    EXPECT_EQ(d.states[d.state_index.at("P")].directions,
+              (std::vector<std::optional<FlowDirection>>{std::nullopt, FlowDirection::LeftRight,
+                                                         FlowDirection::BottomUp}));
 }
 
 TEST(StateParser, FirstVersionKeywordReadsTheSame) {
