@@ -112,6 +112,9 @@ private:
                 ++start, --stop;
             card.id = std::string(trim(line.substr(0, open)));
             card.text = unquote(line.substr(start + 1, stop - start - 1));
+            // A Markdown string ("`**bold** text`") loses its backticks; cards are Markdown.
+            if (card.text.size() >= 2 && card.text.front() == '`' && card.text.back() == '`')
+                card.text = card.text.substr(1, card.text.size() - 2);
             if (card.id.empty())
                 card.id = card.text;
         }

@@ -47,6 +47,7 @@ TEST(KanbanParser, IndentationMakesColumnsAndCards) {
         {"kanban\n    a\n      b\n        c\n  d\n", "a[a]: b[b] c[c]; d[d]:; "},
         {"kanban\ncol[Done &amp; dusted]\n  x[#quot;quoted#quot;]\n",
          "col[Done & dusted]: x[\"quoted\"]; "},
+        {"kanban\n  c\n    m[\"`**Bold** text`\"]\n", "c[c]: m[**Bold** text]; "},
     };
     for (const auto& [text, expected] : cases) {
         auto parsed = parse(text);
