@@ -75,9 +75,15 @@ public:
                 m_in_description = line.find('}') == std::string_view::npos;
                 continue;
             }
-            if (m_note)
+            if (m_note) {
                 note_line(line);
-            else if (!line.empty())
+                continue;
+            }
+            // A comment runs from "%%" to the end of the line.
+            if (std::size_t comment = line.find("%%");
+                comment != std::string_view::npos && !line.substr(comment).starts_with("%%{"))
+                line = trim(line.substr(0, comment));
+            if (!line.empty())
                 statement(line);
         }
         if (!m_error && m_note)

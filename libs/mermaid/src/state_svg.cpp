@@ -109,15 +109,19 @@ void draw_state(SvgWriter& svg, const StateDiagram& diagram, const PlacedState& 
     }
     svg.rect(r, paint, kRadius);
     Rgba text = props.color.value_or(palette.node_text);
+    // Lines of a name or a description start together, the block centred in the box.
+    auto block = [&](const LabelBlock& label, double center_y) {
+        left_aligned_label(svg, label, c.x - label.width / 2, center_y, text);
+    };
     if (!placed.divider) {
-        svg.label(placed.label, c, text);
+        block(placed.label, c.y);
         return;
     }
     double divider = *placed.divider;
-    svg.label(placed.label, {c.x, divider - 1 - placed.label.height / 2}, text);
+    block(placed.label, divider - 1 - placed.label.height / 2);
     svg.line({r.x, divider}, {r.right(), divider},
              Paint{std::nullopt, paint.stroke, paint.stroke_width, {}});
-    svg.label(placed.body, {c.x, r.bottom() - 5 - placed.body.height / 2}, text);
+    block(placed.body, r.bottom() - 5 - placed.body.height / 2);
 }
 
 } // namespace

@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "c(choice) f(fork) j(join) |"},
         StatementCase{"state Outer {\nstate Inner {\nx\n}\n}", "Outer Outer/Inner Inner/x |"},
         StatementCase{"s1\nhide empty description\nscale 300 width", "s1 |"},
+        StatementCase{"%% a comment\nA --> B %% and another\n  %%{init: {}}%%", "A B | A->B"},
         StatementCase{"accTitle: States\naccDescr {\nnot --> a transition\n}\nA --> B",
                       "A B | A->B"}));
 
