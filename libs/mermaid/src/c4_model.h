@@ -39,6 +39,7 @@ struct C4Boundary {
     std::string label;
     std::string type;        // shown as "[TYPE]" under the label
     bool deployment = false; // deployment nodes have a solid outline
+    C4Colors colors;         // background and border from UpdateElementStyle
     int parent = -1;
     std::vector<std::size_t> elements;
     std::vector<std::size_t> children;

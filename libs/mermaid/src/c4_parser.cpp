@@ -382,10 +382,16 @@ private:
         };
         for (const PendingStyle& style : m_styles) {
             if (style.to.empty()) {
-                auto target = find(style.from);
-                if (!target)
-                    continue; // styles of boundaries and unknown aliases are not drawn
-                C4Colors& colors = m_diagram.elements[*target].colors;
+                C4Colors* found = nullptr;
+                if (auto target = find(style.from))
+                    found = &m_diagram.elements[*target].colors;
+                else
+                    for (C4Boundary& b : m_diagram.boundaries)
+                        if (b.alias == style.from)
+                            found = &b.colors;
+                if (!found)
+                    continue; // unknown aliases change nothing
+                C4Colors& colors = *found;
                 if (auto c = color(style.args, "bgColor"))
                     colors.background = c;
                 if (auto c = color(style.args, "borderColor"))

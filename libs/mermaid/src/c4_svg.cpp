@@ -130,6 +130,23 @@ std::string write_c4_svg(const C4Diagram& diagram, const C4Layout& layout, const
         svg.text(*diagram.title, layout.title_start, TextAnchor::Start, layout.title.style,
                  palette.title);
 
+    // Mermaid draws frames and relations in a dark grey that the dark page would swallow; the
+    // dark theme takes its text and line colours instead. Frames go under the shapes, so that a
+    // frame's background never hides them.
+    const Rgba frame_color = palette.dark ? palette.text : hex(0x444444);
+    svg.begin_group("boundaries");
+    for (const PlacedC4Boundary& placed : layout.boundaries) {
+        const C4Boundary& b = diagram.boundaries[placed.boundary];
+        svg.rect(placed.box,
+                 Paint{b.colors.background, b.colors.border.value_or(frame_color), 1,
+                       b.deployment ? std::string() : "7,7"},
+                 kBoundaryRadius);
+        const double cx = placed.box.center().x;
+        middle_label(svg, placed.label, cx, placed.label_center_y, frame_color);
+        middle_label(svg, placed.type, cx, placed.type_center_y, frame_color);
+    }
+    svg.end_group();
+
     svg.begin_group("elements");
     for (const PlacedC4Element& placed : layout.elements) {
         const C4Element& e = diagram.elements[placed.element];
@@ -142,21 +159,6 @@ std::string write_c4_svg(const C4Diagram& diagram, const C4Layout& layout, const
         top_label(svg, placed.label, cx, placed.label_top, text);
         top_label(svg, placed.type, cx, placed.type_top, text);
         top_label(svg, placed.description, cx, placed.description_top, text);
-    }
-    svg.end_group();
-
-    // Mermaid draws frames and relations in a dark grey that the dark page would swallow; the
-    // dark theme takes its text and line colours instead.
-    const Rgba frame_color = palette.dark ? palette.text : hex(0x444444);
-    svg.begin_group("boundaries");
-    for (const PlacedC4Boundary& placed : layout.boundaries) {
-        const C4Boundary& b = diagram.boundaries[placed.boundary];
-        svg.rect(placed.box,
-                 Paint{std::nullopt, frame_color, 1, b.deployment ? std::string() : "7,7"},
-                 kBoundaryRadius);
-        const double cx = placed.box.center().x;
-        middle_label(svg, placed.label, cx, placed.label_center_y, frame_color);
-        middle_label(svg, placed.type, cx, placed.type_center_y, frame_color);
     }
     svg.end_group();
 

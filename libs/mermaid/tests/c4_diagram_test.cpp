@@ -123,9 +123,11 @@ TEST(C4Parser, ErrorsNameTheirPosition) {
 }
 
 TEST(C4Svg, DynamicNumbersAndFrameStyles) {
-    Result result = render("C4Dynamic\nDeployment_Node(n, \"Node\") {\n  Container(a, \"A\")\n}\n"
-                           "System_Boundary(s, \"S\") {\n  System(b, \"B\")\n}\n"
-                           "Rel(a, b, \"Calls\")\nRel(b, a, \"Answers\")\n");
+    Result result =
+        render("C4Dynamic\nDeployment_Node(n, \"Node\") {\n  Container(a, \"A\")\n}\n"
+               "System_Boundary(s, \"S\") {\n  System(b, \"B\")\n}\n"
+               "Rel(a, b, \"Calls\")\nRel(b, a, \"Answers\")\n"
+               "UpdateElementStyle(s, $bgColor=\"#eeffee\", $borderColor=\"#0000ff\")\n");
     ASSERT_TRUE(result.ok()) << result.error().message;
     const std::string& svg = result.svg();
     // Dynamic diagrams number their relations in order.
@@ -141,6 +143,10 @@ TEST(C4Svg, DynamicNumbersAndFrameStyles) {
     }
     EXPECT_EQ(frames, 2u);
     EXPECT_EQ(dashed, 1u);
+    // A styled frame takes its colours and lies under the shapes it holds.
+    std::size_t frame = svg.find("fill=\"#eeffee\" stroke=\"#0000ff\"");
+    ASSERT_NE(frame, std::string::npos);
+    EXPECT_LT(frame, svg.find("fill=\"#1168bd\""));
     EXPECT_NE(svg.find(">[node]<"), std::string::npos);
     EXPECT_NE(svg.find(">[SYSTEM]<"), std::string::npos);
 }
