@@ -91,6 +91,29 @@ TEST_P(ErCorpus, RelationshipsMeetBothEntitiesWithRoomForTheirMarkers) {
     }
 }
 
+// A relationship's curve crosses its label, also where the route turns back at the label and
+// for an entity's relationship with itself.
+TEST_P(ErCorpus, RelationshipCurvesCrossTheirLabels) {
+    Laid laid = laid_out(testing::read_file(GetParam()));
+    for (const PlacedErRelation& placed : laid.layout.relations) {
+        if (!placed.label_box)
+            continue;
+        const ErRelation& r = laid.diagram.relations[placed.index];
+        const auto& p = placed.path.points;
+        bool crosses = false;
+        for (std::size_t k = 0; k + 3 < p.size() && !crosses; k += 3)
+            for (int step = 0; step <= 32 && !crosses; ++step) {
+                double t = step / 32.0, u = 1 - t;
+                Point q{u * u * u * p[k].x + 3 * u * u * t * p[k + 1].x +
+                            3 * u * t * t * p[k + 2].x + t * t * t * p[k + 3].x,
+                        u * u * u * p[k].y + 3 * u * u * t * p[k + 1].y +
+                            3 * u * t * t * p[k + 2].y + t * t * t * p[k + 3].y};
+                crosses = placed.label_box->contains(q);
+            }
+        EXPECT_TRUE(crosses) << r.from << "-" << r.to << " " << r.label;
+    }
+}
+
 // The laid-out model as text, compared with the checked-in dump so a change is a reviewed diff.
 TEST_P(ErCorpus, MatchesTheCheckedInLayoutDump) {
     Laid laid = laid_out(testing::read_file(GetParam()));
@@ -106,22 +129,30 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ErCorpus, ::testing::ValuesIn(testing::corpus("
                              return name;
                          });
 
-// Each end draws its own marker: circles for the optional ends, bars for the mandatory.
+// Each end draws its own marker: circles for the optional ends, bars for the mandatory, a
+// curved foot for the many.
 TEST(ErSvg, BothEndsGetTheirMarkers) {
     struct Case {
         const char* relation;
         int circles;
+        int feet; // the curved crow's feet of the many ends
     };
-    for (const Case& c : {Case{"A ||--|| B : x", 0}, Case{"A |o--|| B : x", 1},
-                          Case{"A }o--o{ B : x", 2}, Case{"A }|--o| B : x", 1}}) {
+    for (const Case& c :
+         {Case{"A ||--|| B : x", 0, 0}, Case{"A |o--|| B : x", 1, 0}, Case{"A }o--o{ B : x", 2, 2},
+          Case{"A }|--o| B : x", 1, 1}, Case{"A ||--|{ B : x", 0, 1}}) {
         Result result = render(std::string("erDiagram\n") + c.relation);
         ASSERT_TRUE(result.ok()) << result.error().message;
         const std::string& svg = result.svg();
-        int circles = 0;
-        for (std::size_t at = svg.find("<circle"); at != std::string::npos;
-             at = svg.find("<circle", at + 1))
-            ++circles;
-        EXPECT_EQ(circles, c.circles) << c.relation;
+        auto count = [&](const char* what) {
+            int n = 0;
+            for (std::size_t at = svg.find(what); at != std::string::npos;
+                 at = svg.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<circle"), c.circles) << c.relation;
+        // Each foot is two quadratic curves.
+        EXPECT_EQ(count("Q"), 2 * c.feet) << c.relation;
         EXPECT_EQ(svg.find("<marker"), std::string::npos);
     }
     Result dashed = render("erDiagram\nA ||..|| B : x");
@@ -129,6 +160,51 @@ TEST(ErSvg, BothEndsGetTheirMarkers) {
     EXPECT_NE(dashed.svg().find("stroke-dasharray"), std::string::npos);
     Result solid = render("erDiagram\nA ||--|| B : x");
     EXPECT_EQ(solid.svg().find("stroke-dasharray"), std::string::npos);
+}
+
+// Where the second entity goes for each direction, and disconnected entities in the order
+// they were declared: left to right down the page, top to bottom across it.
+TEST(ErLayout, DirectionPlacesRanksAndKeepsDeclarationOrder) {
+    struct Case {
+        const char* direction;
+        double dx, dy; // sign of B's offset from A
+    };
+    for (const Case& c :
+         {Case{"TB", 0, 1}, Case{"BT", 0, -1}, Case{"LR", 1, 0}, Case{"RL", -1, 0}}) {
+        Laid laid = laid_out(std::string("erDiagram\ndirection ") + c.direction +
+                             "\nA ||--o{ B : has\nC\nD\n");
+        auto center = [&](const char* id) {
+            return laid.layout.entities[laid.diagram.entity_index.at(id)].box.center();
+        };
+        Point a = center("A"), b = center("B"), first = center("C"), second = center("D");
+        EXPECT_GT((b.x - a.x) * c.dx + (b.y - a.y) * c.dy, 100) << c.direction;
+        EXPECT_LT(std::abs((b.x - a.x) * c.dy) + std::abs((b.y - a.y) * c.dx), 1) << c.direction;
+        if (c.dx == 0)
+            EXPECT_LT(first.x, second.x) << c.direction;
+        else
+            EXPECT_LT(first.y, second.y) << c.direction;
+    }
+}
+
+// The table's rows are twice the line high, each column's text sits at its left padding,
+// and the width a long name needs beyond the table is shared by all columns alike.
+TEST(ErLayout, LongNameWidensEveryColumnAlike) {
+    const std::string text = "erDiagram\nA-VERY-LONG-ENTITY-NAME-INDEED {\nint a PK\n"
+                             "string bb \"note\"\n}\nSHORT {\nint a PK\nstring bb \"note\"\n}\n";
+    Laid laid = laid_out(text);
+    const PlacedEntity& wide = laid.layout.entities[0];
+    const PlacedEntity& narrow = laid.layout.entities[1];
+    ASSERT_EQ(wide.cells.size(), 2u);
+    ASSERT_EQ(wide.cells[0].size(), 4u);
+    const double line_h = font_height(laid.layout.font);
+    for (const Rect& row : wide.rows)
+        EXPECT_NEAR(row.height, 2 * line_h, 0.01);
+    double extra = wide.cells[0][0].box.width - narrow.cells[0][0].box.width;
+    EXPECT_GT(extra, 10);
+    for (std::size_t c = 0; c < 4; ++c) {
+        EXPECT_NEAR(wide.cells[0][c].box.width - narrow.cells[0][c].box.width, extra, 0.01) << c;
+        EXPECT_NEAR(wide.cells[0][c].text_start.x - wide.cells[0][c].box.x, 12.5, 0.01) << c;
+    }
 }
 
 // Bounded work: 2,000 boxes and 4,000 links lay out (the time is the benchmark's to watch).
