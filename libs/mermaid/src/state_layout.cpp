@@ -40,6 +40,8 @@ constexpr double kBlockBottom = 35;
 constexpr double kRegionAlong = 50;
 constexpr double kRegionAcross = 20;
 constexpr double kRegionGap = 50;
+// Room inside a composite state drawn as a cluster of the enclosing layout.
+constexpr double kClusterMargin = 20;
 constexpr std::size_t kNone = SIZE_MAX;
 
 std::string join_lines(const std::vector<std::string>& lines) {
@@ -357,6 +359,7 @@ private:
         graph.direction = to_layered(direction_of(scope));
         graph.node_spacing = m_options.node_spacing;
         graph.rank_spacing = rank_spacing_of(scope) / 2;
+        graph.cluster_margin = kClusterMargin;
 
         std::vector<int> cluster_of(m_groups.size(), -1);
         std::vector<std::size_t> node_of_group(m_groups.size(), kNone);
