@@ -231,6 +231,14 @@ private:
         m_used[index] = used;
         m_sizes[index] = {used * cell_w + (used + 1) * kPadding,
                           rows * cell_h + (rows + 1) * kPadding};
+        // A labelled composite is at least as large as its label.
+        if (index != 0 && !b.label.text.empty()) {
+            m_labels[index] = layout_label(b.label.text, b.label.syntax, m_font, kWrapWidth);
+            m_sizes[index].width =
+                std::max(m_sizes[index].width, m_labels[index].width + 2 * kPadding);
+            m_sizes[index].height =
+                std::max(m_sizes[index].height, m_labels[index].height + 2 * kPadding);
+        }
         return m_sizes[index];
     }
 
@@ -248,14 +256,20 @@ private:
         m_boxes[index] = box;
         Size cell = m_cell[index];
         const int used = m_used[index];
-        if (used > 0 && box.width > own.width)
+        // The cells widen to fill the box; the rows stay as tall, centred.
+        if (used > 0 && box.width > used * cell.width + (used + 1) * kPadding)
             cell.width = (box.width - (used + 1) * kPadding) / used;
+        double rows = 0;
+        for (std::size_t c : b.children)
+            rows = std::max(rows, m_grid[c].y + 1);
+        const double top =
+            box.y + std::max(0.0, box.height - rows * cell.height - (rows + 1) * kPadding) / 2;
         const int columns = columns_of(b);
         for (std::size_t c : b.children) {
             const int span = std::min(m_diagram.blocks[c].span, columns);
             const Point at = m_grid[c];
             place(c, {box.x + kPadding + at.x * (cell.width + kPadding),
-                      box.y + kPadding + at.y * (cell.height + kPadding),
+                      top + kPadding + at.y * (cell.height + kPadding),
                       cell.width * span + kPadding * (span - 1), cell.height});
         }
     }
@@ -285,6 +299,9 @@ private:
                 cluster.subgraph = m_out.layout.clusters.size();
                 cluster.box = m_boxes[i];
                 cluster.style = style_of(b);
+                // A composite's label sits at its centre, under its children.
+                cluster.title = m_labels[i];
+                cluster.title_center = cluster.box.center();
                 cover(cluster.box);
                 m_out.layout.clusters.push_back(cluster);
                 m_out.cluster_block.push_back(i);

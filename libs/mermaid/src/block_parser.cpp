@@ -70,6 +70,10 @@ public:
             end = line_end(m_pos);
             std::string_view line = trim(m_text.substr(m_pos, end - m_pos));
             m_pos = end + 1;
+            // "%%" starts a comment, on its own line or after a statement.
+            if (std::size_t comment = line.find("%%");
+                comment != std::string_view::npos && (comment == 0 || line[comment - 1] == ' '))
+                line = trim(line.substr(0, comment));
             if (!line.empty())
                 statement(line);
         }
@@ -262,6 +266,14 @@ private:
             }
             if (b.id.empty())
                 b.id = "block" + std::to_string(m_diagram.blocks.size());
+            // "block:id["text"]" gives the composite a label; its shape brackets mean nothing.
+            if (i < line.size() && line[i] != ':' &&
+                !std::isspace(static_cast<unsigned char>(line[i]))) {
+                if (!shape(line, i, b))
+                    return std::nullopt;
+                b.shape = NodeShape::Rect;
+                b.arrow = BlockArrow::None;
+            }
             if (!span(line, i, b.span))
                 return std::nullopt;
             if (m_open.size() >= kMaxSubgraphDepth) {

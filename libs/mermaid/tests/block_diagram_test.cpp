@@ -61,6 +61,9 @@ TEST(BlockParser, StatementsBecomeTheModel) {
          "root(-1): u=hexagon'a'->5 v=hexagon'b'->6 w=hexagon'c'->5; "},
         {"block-beta\ncolumns 2\nblock:g:2\n  columns 1\n  x y\nend\nz",
          "root(2): g:2 z=rect'z'; g(1): x=rect'x' y=rect'y'; "},
+        // Comments, on their own line or after a statement.
+        {"block-beta\n%% the grid\ncolumns 2 %% two\na b %% more",
+         "root(2): a=rect'a' b=rect'b'; "},
         {"block-beta\na b\na --> b\nb -- \"feeds\" --> c\na --- c",
          "root(-1): a=rect'a' b=rect'b' c=rect'c'; a>b; b>c'feeds'; a-c; "},
     };
@@ -165,6 +168,19 @@ TEST(BlockSvg, CompositesTakeClassesAndStyles) {
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_NE(result.svg().find("fill=\"#ff9966\""), std::string::npos);
     EXPECT_NE(result.svg().find("stroke=\"#123456\""), std::string::npos);
+}
+
+TEST(BlockLayout, LabelledCompositeIsAtLeastItsLabel) {
+    auto parsed = parse("block-beta\nblock:g[\"A long composite label\"]:1\n  c\nend\n");
+    ASSERT_TRUE(std::holds_alternative<BlockDiagram>(parsed)) << std::get<ParseError>(parsed).what;
+    const auto& d = std::get<BlockDiagram>(parsed);
+    BlockLayout laid = layout_block_diagram(d, 16);
+    ASSERT_EQ(laid.layout.clusters.size(), 1u);
+    const PlacedCluster& g = laid.layout.clusters[0];
+    EXPECT_EQ(d.blocks[laid.cluster_block[0]].label.text, "A long composite label");
+    EXPECT_GE(g.box.width, g.title.width);
+    // Its only child spreads over it.
+    EXPECT_NEAR(laid.layout.nodes[0].box.width, g.box.width - 16, 0.01);
 }
 
 class BlockCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
