@@ -46,7 +46,7 @@ public:
             std::string_view raw = m_text.substr(m_pos, end - m_pos);
             m_pos = end;
             std::string_view line = trim(raw);
-            if (line.empty())
+            if (line.empty() || line.starts_with("%%"))
                 continue;
             std::size_t indent = std::size_t(line.data() - raw.data());
             if (++items > kMaxNodes)

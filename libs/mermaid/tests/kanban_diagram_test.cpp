@@ -48,6 +48,7 @@ TEST(KanbanParser, IndentationMakesColumnsAndCards) {
         {"kanban\ncol[Done &amp; dusted]\n  x[#quot;quoted#quot;]\n",
          "col[Done & dusted]: x[\"quoted\"]; "},
         {"kanban\n  c\n    m[\"`**Bold** text`\"]\n", "c[c]: m[**Bold** text]; "},
+        {"kanban\n%% board\n  c\n    %% a note\n    [A]\n", "c[c]: A[A]; "},
     };
     for (const auto& [text, expected] : cases) {
         auto parsed = parse(text);
