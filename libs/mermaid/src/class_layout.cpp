@@ -8,65 +8,111 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 namespace mermaid {
 
 namespace {
 
-constexpr double kPaddingX = 10;
-constexpr double kCompartmentPadding = 6;
-constexpr double kEmptyCompartment = 12;
-constexpr double kMinBoxWidth = 60;
+// Mermaid's class box: 12 px around the text and between the compartments, lines 3 px apart.
+constexpr double kPadding = 12;
+constexpr double kLineGap = 3;
 constexpr double kNotePadding = 10;
 constexpr double kEdgeLabelPadding = 2;
 constexpr double kClusterTitleGap = 8;
 constexpr double kCardinalityAlong = 18;
 constexpr double kCardinalityAside = 10;
+constexpr double kCardinalityFontSize = 11;
+// Fewer crossing-minimisation passes than dot's default: class diagrams are small and sparse,
+// and the passes beyond these seldom remove a crossing.
+constexpr double kCrossingEffort = 0.2;
 
-// The box of a class at the origin: its lines relative to the top-left corner.
-PlacedClass measure_class(const ClassBox& box, const FontStyle& font) {
+// Text widths asked for more than once in a diagram (member lines repeat across classes).
+class WidthMemo {
+public:
+    double width(const std::string& text, const FontStyle& style) {
+        std::string key = text;
+        key += char(style.bold ? 'b' : 'r');
+        key += char(style.italic ? 'i' : 'n');
+        key += std::to_string(style.size_px);
+        auto it = m_widths.find(key);
+        if (it == m_widths.end())
+            it = m_widths.emplace(std::move(key), text_width(text, style)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, double> m_widths;
+};
+
+// The box of a class at the origin: its lines relative to the top-left corner. As Mermaid
+// lays it out: the name (under the first annotation, if any) and two compartments, each line
+// box as high as the font's rounded ascent and descent; the box is as wide as the union of the
+// centred name and the left-aligned members, plus the padding.
+PlacedClass measure_class(const ClassBox& box, const FontStyle& font, WidthMemo& widths) {
     PlacedClass placed;
-    const double ascent = font_ascent(font);
-    const double step = font_height(font) + 2;
-    double y = kCompartmentPadding;
-    double width = kMinBoxWidth - 2 * kPaddingX;
-    auto add = [&](std::string_view raw, TextAnchor anchor, FontStyle style, bool underline) {
+    const double line_height = std::round(font_ascent(font)) + std::round(font_descent(font));
+    const double pitch = line_height + kLineGap;
+    // Where the first line's box starts, and the baseline in a line box.
+    const double top = 2 * kPadding - 4 - line_height / 2;
+    const double baseline = font.size_px;
+    double half_centred = 0; // half the widest centred line
+    double members_width = 0;
+    auto add = [&](std::string_view raw, double y, TextAnchor anchor, FontStyle style,
+                   bool underline) {
         std::string text = decode_entities(raw);
         ClassTextLine line;
-        line.width = text_width(text, style);
+        line.width = widths.width(text, style);
         line.text = std::move(text);
         line.anchor = anchor;
         line.style = style;
         line.underline = underline;
-        line.baseline = {0, y + ascent};
-        width = std::max(width, line.width);
+        line.baseline = {0, y + baseline};
+        if (anchor == TextAnchor::Middle)
+            half_centred = std::max(half_centred, line.width / 2);
+        else
+            members_width = std::max(members_width, line.width);
         placed.lines.push_back(std::move(line));
-        y += step;
     };
-    for (const std::string& annotation : box.annotations)
-        add("\u00ab" + annotation + "\u00bb", TextAnchor::Middle, font, false);
+    const std::size_t attributes = box.attributes.size(), methods = box.methods.size();
+    const bool empty = attributes == 0 && methods == 0;
+    // Only the first annotation is shown, as Mermaid does.
+    const double annotation = box.annotations.empty() ? 0 : line_height;
+    if (!box.annotations.empty())
+        add("\u00ab" + box.annotations.front() + "\u00bb", top, TextAnchor::Middle, font, false);
     FontStyle bold = font;
     bold.bold = true;
-    add(box.label, TextAnchor::Middle, bold, false);
-    y += kCompartmentPadding - 2;
-    placed.first_divider = y;
-    auto compartment = [&](const std::vector<ClassMember>& members) {
-        if (members.empty()) {
-            y += kEmptyCompartment;
-            return;
-        }
-        y += kCompartmentPadding;
+    add(box.label, top + annotation, TextAnchor::Middle, bold, false);
+    auto block_height = [&](std::size_t n) { return n ? n * line_height + (n - 1) * kLineGap : 0; };
+    auto compartment = [&](const std::vector<ClassMember>& members, double y) {
         for (const ClassMember& member : members) {
             FontStyle style = font;
             style.italic = member.is_abstract;
-            add(member.text, TextAnchor::Start, style, member.is_static);
+            add(member.text, y, TextAnchor::Start, style, member.is_static);
+            y += pitch;
         }
-        y += kCompartmentPadding - 2;
     };
-    compartment(box.attributes);
-    placed.second_divider = y;
-    compartment(box.methods);
-    placed.box = {0, 0, width + 2 * kPaddingX, y};
+    const double name_bottom = annotation + line_height;
+    const double attributes_height = block_height(attributes);
+    compartment(box.attributes, top + name_bottom + 2 * kPadding);
+    const double methods_at =
+        name_bottom + (attributes ? attributes_height : kPadding / 2) + 4 * kPadding;
+    compartment(box.methods, top + methods_at);
+    double height;
+    if (empty) {
+        // An empty class still shows both compartments, each a little over the padding high.
+        placed.first_divider = name_bottom + 2 * kPadding;
+        placed.second_divider = name_bottom + 3.5 * kPadding;
+        height = name_bottom + 5 * kPadding;
+    } else {
+        placed.first_divider = name_bottom + 2 * kPadding;
+        placed.second_divider = name_bottom + attributes_height + 4 * kPadding;
+        double content = methods ? methods_at + block_height(methods)
+                                 : name_bottom + 2 * kPadding + attributes_height + 2 * kPadding;
+        height = content + 2 * kPadding;
+    }
+    const double width = half_centred + std::max(half_centred, members_width) + 2 * kPadding;
+    placed.box = {0, 0, width, height};
     return placed;
 }
 
@@ -79,7 +125,7 @@ void move_class(PlacedClass& placed, Point center) {
     placed.second_divider += y;
     for (ClassTextLine& line : placed.lines) {
         line.baseline.y += y;
-        line.baseline.x = line.anchor == TextAnchor::Middle ? center.x : x + kPaddingX;
+        line.baseline.x = line.anchor == TextAnchor::Middle ? center.x : x + kPadding;
     }
 }
 
@@ -129,11 +175,14 @@ double relation_marker_length(RelationEnd end) {
 std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
                                                 const LayoutOptions& options, double font_size) {
     const FontStyle font{font_size, false, false};
+    const FontStyle cardinality_font{kCardinalityFontSize, false, false};
+    WidthMemo widths;
     ClassLayout out;
     LayeredGraph graph;
     graph.direction = to_layered(diagram.direction);
     graph.node_spacing = options.node_spacing;
     graph.rank_spacing = options.rank_spacing / 2;
+    graph.crossing_effort = kCrossingEffort;
 
     // Namespaces with at least one class become clusters.
     std::vector<int> populated(diagram.namespaces.size(), 0);
@@ -159,7 +208,7 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
 
     for (std::size_t i = 0; i < diagram.classes.size(); ++i) {
         const ClassBox& box = diagram.classes[i];
-        PlacedClass placed = measure_class(box, font);
+        PlacedClass placed = measure_class(box, font, widths);
         placed.index = i;
         int cluster = box.namespace_index >= 0 ? cluster_of[box.namespace_index] : -1;
         graph.nodes.push_back({placed.box.width, placed.box.height, cluster});
@@ -208,6 +257,18 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
     auto laid = layered_layout(graph);
     if (!laid)
         return std::nullopt;
+    if (diagram.direction == FlowDirection::LeftRight ||
+        diagram.direction == FlowDirection::RightLeft) {
+        // dot stacks a sideways rank bottom-up; Mermaid lists it top-down, first class first.
+        const double h = laid->size.height;
+        for (Point& c : laid->centers)
+            c.y = h - c.y;
+        for (CubicPath& path : laid->edge_paths)
+            for (Point& p : path.points)
+                p.y = h - p.y;
+        for (Rect& box : laid->cluster_boxes)
+            box.y = h - box.y - box.height;
+    }
 
     Rect bounds;
     bool empty = true;
@@ -246,13 +307,13 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
             Point in_dir = end_direction(placed.path);
             if (!relation.from_cardinality.empty()) {
                 placed.from_cardinality =
-                    layout_label(relation.from_cardinality, LabelSyntax::Plain, font);
+                    layout_label(relation.from_cardinality, LabelSyntax::Plain, cardinality_font);
                 placed.from_cardinality_center =
                     cardinality_center(placed.start_tip, out_dir, placed.from_cardinality);
             }
             if (!relation.to_cardinality.empty()) {
                 placed.to_cardinality =
-                    layout_label(relation.to_cardinality, LabelSyntax::Plain, font);
+                    layout_label(relation.to_cardinality, LabelSyntax::Plain, cardinality_font);
                 placed.to_cardinality_center =
                     cardinality_center(placed.end_tip, in_dir, placed.to_cardinality);
             }

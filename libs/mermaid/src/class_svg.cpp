@@ -79,7 +79,7 @@ void draw_class(SvgWriter& svg, const ClassDiagram& diagram, const PlacedClass& 
     const ClassBox& box = diagram.classes[placed.index];
     StyleProps props = box_style(diagram, box);
     Paint paint{props.fill.value_or(palette.node_fill), props.stroke.value_or(palette.node_border),
-                props.stroke_width.value_or(1), props.dash.value_or("")};
+                props.stroke_width.value_or(1.3), props.dash.value_or("")};
     const Rect& r = placed.box;
     svg.rect(r, paint);
     Paint divider{std::nullopt, paint.stroke, paint.stroke_width, {}};

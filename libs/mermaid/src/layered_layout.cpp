@@ -168,6 +168,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     set(g, "ranksep", inches(input.rank_spacing));
     set(g, "splines", "true");
     set(g, "ordering", "out");
+    if (input.crossing_effort != 1)
+        set(g, "mclimit", number(std::max(input.crossing_effort, 0.01)));
 
     std::vector<Agraph_t*> clusters(input.clusters.size(), nullptr);
     for (std::size_t i = 0; i < input.clusters.size(); ++i) {
@@ -204,9 +206,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
         Agraph_t* owner = node.cluster >= 0 && std::size_t(node.cluster) < clusters.size()
                               ? clusters[node.cluster]
                               : g;
-        std::string node_name = std::to_string(i);
-        node_name.insert(node_name.begin(), 'n');
-        nodes[i] = agnode(owner, node_name.data(), 1);
+        // Anonymous: names would only cost string lookups.
+        nodes[i] = agnode(owner, nullptr, 1);
         if (owner != g)
             agsubnode(owner, nodes[i], 1);
         set(nodes[i], node_width, inches(node.width));
@@ -220,9 +221,7 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     std::vector<Agedge_t*> edges(input.edges.size());
     for (std::size_t i = 0; i < input.edges.size(); ++i) {
         const auto& edge = input.edges[i];
-        std::string edge_name = std::to_string(i);
-        edge_name.insert(edge_name.begin(), 'e');
-        edges[i] = agedge(g, nodes[edge.from], nodes[edge.to], edge_name.data(), 1);
+        edges[i] = agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
         if (edge.min_length != 1)
             set(edges[i], edge_minlen, std::to_string(std::max(0, edge.min_length)));
         if (edge.weight != 1)

@@ -35,6 +35,9 @@ struct LayeredGraph {
     double node_spacing = 50;
     double rank_spacing = 50;
     double cluster_margin = 8;
+    // Scales dot's crossing-minimisation passes (its mclimit); 1 is dot's own effort. Below 1
+    // the layout is quicker and may keep a few more crossings.
+    double crossing_effort = 1;
     std::vector<Node> nodes;
     std::vector<Edge> edges;
     std::vector<Cluster> clusters;

@@ -5,6 +5,7 @@
 #include "class_parser.h"
 #include "source_preamble.h"
 #include "test_support.h"
+#include "text_measure.h"
 
 #include <mermaid/mermaid.h>
 
@@ -139,6 +140,62 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ClassCorpus, ::testing::ValuesIn(testing::corpu
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// Box heights and divider positions as Mermaid lays out a class, in line heights (the font's
+// rounded ascent plus descent) and its 12 px padding; only the first annotation is shown.
+TEST(ClassLayout, CompartmentsFollowMermaidsGeometry) {
+    const FontStyle font{16, false, false};
+    const double h = std::round(font_ascent(font)) + std::round(font_descent(font));
+    struct Case {
+        const char* body;
+        double height, first_divider, second_divider;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"class A", h + 60, h + 24, h + 42, 1},
+        {"class A {\n+x\n}", 2 * h + 72, h + 24, 2 * h + 48, 2},
+        {"class A {\n+y()\n}", 2 * h + 78, h + 24, h + 48, 2},
+        {"class A {\n+x\n+y()\n}", 3 * h + 72, h + 24, 2 * h + 48, 3},
+        {"class A {\n+x\n+z\n+y()\n}", 4 * h + 75, h + 24, 3 * h + 51, 4},
+        {"class A {\n<<interface>>\n<<service>>\n+x\n+y()\n}", 4 * h + 72, 2 * h + 24, 3 * h + 48,
+         4},
+    };
+    for (const Case& c : cases) {
+        Laid laid = laid_out(std::string("classDiagram\n") + c.body);
+        ASSERT_EQ(laid.layout.classes.size(), 1u) << c.body;
+        const PlacedClass& placed = laid.layout.classes.front();
+        EXPECT_NEAR(placed.box.height, c.height, 0.01) << c.body;
+        EXPECT_NEAR(placed.first_divider - placed.box.y, c.first_divider, 0.01) << c.body;
+        EXPECT_NEAR(placed.second_divider - placed.box.y, c.second_divider, 0.01) << c.body;
+        EXPECT_EQ(placed.lines.size(), c.lines) << c.body;
+    }
+}
+
+// Mermaid sizes the box to the union of the centred name and the members starting at the
+// centre, so a box with members is wider on the right than its widest member needs.
+TEST(ClassLayout, WidthIsHalfTheNameAndTheWidestMember) {
+    Laid laid = laid_out("classDiagram\nclass Animal {\n+String gender\n+mate()\n}");
+    ASSERT_EQ(laid.layout.classes.size(), 1u);
+    const PlacedClass& placed = laid.layout.classes.front();
+    const double name = text_width("Animal", FontStyle{16, true, false});
+    const double member = text_width("+String gender", FontStyle{16, false, false});
+    EXPECT_NEAR(placed.box.width, name / 2 + std::max(name / 2, member) + 24, 0.01);
+    EXPECT_NEAR(placed.lines[1].baseline.x, placed.box.x + 12, 0.01);
+    EXPECT_NEAR(placed.lines[0].baseline.x, placed.box.center().x, 0.01);
+}
+
+// Sideways diagrams list their classes top-down in the order they were written.
+TEST(ClassLayout, SidewaysRanksKeepTheWrittenOrderTopDown) {
+    for (const char* direction : {"LR", "RL"}) {
+        Laid laid = laid_out(std::string("classDiagram\ndirection ") + direction +
+                             "\nA -- B\nC -- D\nE -- F");
+        auto top = [&](const char* id) {
+            return laid.layout.classes[laid.diagram.class_index.at(id)].box.y;
+        };
+        EXPECT_LT(top("A"), top("C")) << direction;
+        EXPECT_LT(top("C"), top("E")) << direction;
+    }
+}
 
 // Markers are drawn as paths: a filled diamond for composition, a hollow one for aggregation.
 TEST(ClassSvg, MarkersArePathsFilledByKind) {
