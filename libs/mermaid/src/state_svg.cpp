@@ -184,8 +184,9 @@ std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layo
     for (const PlacedTransition& placed : layout.transitions) {
         if (!placed.label_box)
             continue;
-        // The label's half-strength background, made opaque so the line does not show through.
-        const Rgba& tint = palette.edge_label_background;
+        // The label's background: the state fill at half strength, made opaque so the line
+        // does not show through.
+        const Rgba& tint = palette.node_fill;
         const Rgba& page = palette.background;
         const double k = kLabelBackgroundOpacity * tint.a;
         Rgba background{page.r + (tint.r - page.r) * k, page.g + (tint.g - page.g) * k,
