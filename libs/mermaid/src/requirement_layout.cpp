@@ -105,6 +105,8 @@ std::optional<RequirementLayout> layout_requirement_diagram(const RequirementDia
     graph.direction = to_layered(diagram.direction);
     graph.node_spacing = options.node_spacing;
     graph.rank_spacing = options.rank_spacing / 2; // labelled edges take two ranks
+    // A short crossing search: quicker, and its orders of these tree-like graphs are as good.
+    graph.crossing_effort = 0.2;
 
     out.nodes.reserve(diagram.nodes.size());
     graph.nodes.reserve(diagram.nodes.size() + diagram.links.size());
