@@ -41,6 +41,8 @@ constexpr double kNestInset = 10;
 constexpr double kLifelineTail = 25; // below the last row
 constexpr double kGroupOverhang = 3.5;
 constexpr double kGroupTop = 7.5;
+constexpr double kDividerDrop = 5;   // from the row to the divider's line
+constexpr double kDividerBelow = 19; // from the line to the end of its row
 
 bool has_icon(const std::string& type) {
     static const char* const kTypes[] = {
@@ -415,8 +417,17 @@ ZenumlLayout layout_zenuml(const ZenumlDiagram& diagram, double font_size) {
             finish(bottom - 0.5);
             break;
         }
+        case SequenceEvent::Kind::Note: {
+            // A divider: a numbered statement of its own whose number is not shown.
+            begin_statement(e, n > 0 ? centers[0] : 0);
+            (void)next_number();
+            double y = cursor + kDividerDrop;
+            out.dividers.push_back(
+                {e, y, layout_label(event.note.text, LabelSyntax::Plain, message_font)});
+            finish(y + kDividerBelow);
+            break;
+        }
         case SequenceEvent::Kind::Activate:
-        case SequenceEvent::Kind::Note:
             break;
         }
     }
@@ -519,6 +530,10 @@ std::string dump_zenuml_layout(const ZenumlDiagram& diagram, const ZenumlLayout&
     }
     for (const ZenComment& c : layout.comments) {
         std::snprintf(buffer, sizeof buffer, "comment (%.0f,%.0f)\n", c.baseline.x, c.baseline.y);
+        out += buffer;
+    }
+    for (const ZenDivider& d : layout.dividers) {
+        std::snprintf(buffer, sizeof buffer, "divider y=%.0f\n", d.y);
         out += buffer;
     }
     for (const ZenGroup& group : layout.groups)

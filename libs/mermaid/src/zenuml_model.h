@@ -73,6 +73,12 @@ struct ZenComment {
     LabelBlock text;
 };
 
+struct ZenDivider {
+    std::size_t event = 0;
+    double y = 0; // the line, through the middle of the label
+    LabelBlock text;
+};
+
 struct ZenGroup {
     std::size_t box = 0;
     Rect rect;
@@ -84,6 +90,7 @@ struct ZenumlLayout {
     std::vector<ZenOccurrence> occurrences;
     std::vector<ZenFragment> fragments; // outer ones before the ones nested in them
     std::vector<ZenComment> comments;
+    std::vector<ZenDivider> dividers;
     std::vector<ZenGroup> groups;
     double lifeline_bottom = 0;
     Rect content; // everything above, in the coordinates above

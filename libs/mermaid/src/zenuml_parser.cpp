@@ -225,7 +225,8 @@ private:
     void event(SequenceEvent e) {
         e.line = line_and_column(m_text, m_pos).first;
         if (!m_pending_comment.empty() &&
-            (e.kind == SequenceEvent::Kind::Message || e.kind == SequenceEvent::Kind::BlockStart)) {
+            (e.kind == SequenceEvent::Kind::Message || e.kind == SequenceEvent::Kind::Note ||
+             e.kind == SequenceEvent::Kind::BlockStart)) {
             m_out.comments[m_out.sequence.events.size()] = std::move(m_pending_comment);
             m_pending_comment.clear();
         }
@@ -296,6 +297,19 @@ private:
     void statement() {
         std::size_t start = m_pos;
         m_as_return = std::exchange(m_return_next, false);
+        if (m_text.substr(m_pos).starts_with("==")) {
+            // "== Phase two ==" divides the diagram across all lifelines.
+            std::string_view line = rest_of_line();
+            while (!line.empty() && line.front() == '=')
+                line.remove_prefix(1);
+            while (!line.empty() && line.back() == '=')
+                line.remove_suffix(1);
+            SequenceEvent e;
+            e.kind = SequenceEvent::Kind::Note;
+            e.note.text = std::string(trim(line).substr(0, kMaxLabelBytes));
+            event(std::move(e));
+            return;
+        }
         if (m_text[m_pos] == '@') {
             ++m_pos;
             std::string_view type = word();

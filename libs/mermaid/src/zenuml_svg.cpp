@@ -32,6 +32,9 @@ struct ZenColors {
     Rgba comment{51, 51, 51, 0.5};
     Rgba faded{0, 0, 0, 0.65};
     Rgba faded_text{34, 34, 34, 0.65};
+    Rgba divider{255, 245, 173, 1};
+    Rgba divider_line{170, 170, 51, 1};
+    Rgba divider_text{51, 51, 51, 1};
 };
 
 void chevron(SvgWriter& svg, Point tip, double dir, bool filled, const Rgba& color) {
@@ -294,6 +297,26 @@ std::string write_zenuml_svg(const ZenumlDiagram& diagram, const ZenumlLayout& l
                 shown = "catch " + text.substr(6, text.size() - 7); // the exception caught
             svg.text(shown, {r.x + 4.5, baseline}, TextAnchor::Start, message_font,
                      start.block == BlockKind::Alt ? c.line : c.faded_text);
+        }
+    }
+    svg.end_group();
+
+    svg.begin_group("dividers");
+    if (!layout.participants.empty()) {
+        double lo = layout.participants.front().box.x, hi = layout.participants.back().box.right();
+        for (const ZenParticipant& card : layout.participants) {
+            lo = std::min(lo, card.box.x);
+            hi = std::max(hi, card.box.right());
+        }
+        lo -= 11;
+        hi += 11;
+        for (const ZenDivider& d : layout.dividers) {
+            double w = d.text.width + 20, h = 27, mid = (lo + hi) / 2;
+            Paint line{std::nullopt, c.divider_line, 1, {}};
+            svg.line({lo, d.y}, {mid - w / 2 - 0.5, d.y}, line);
+            svg.line({mid + w / 2 + 0.5, d.y}, {hi, d.y}, line);
+            svg.rect({mid - w / 2, d.y - h / 2, w, h}, Paint{c.divider, c.divider_line, 1, {}}, 2);
+            svg.label(d.text, {mid, d.y}, c.divider_text);
         }
     }
     svg.end_group();

@@ -36,6 +36,9 @@ std::string summary(const ZenumlDiagram& z) {
             out += " " + m.text;
             break;
         }
+        case SequenceEvent::Kind::Note:
+            out += "==" + ev.note.text + "==";
+            break;
         case SequenceEvent::Kind::Deactivate:
             out += "-" + id(ev.participant);
             break;
@@ -78,6 +81,8 @@ TEST(ZenumlParser, StatementsBecomeSequenceEvents) {
         // still created by its first message.
         {"zenuml\n@Entity E\n@Starter(A)\nnew E() {\n  B.init()\n}\nx = new F",
          "A~>E «create»; E>B init(); -B; -E; A~>F «create»; A<F x; "},
+        // A divider across the diagram.
+        {"zenuml\nA->B: x\n== Phase two ==\nB->A: y", "A~>B x; ==Phase two==; B~>A y; "},
         // "A->B.m()" is a call with its own source.
         {"zenuml\nA.run() {\n  C->B.go() {\n    return x\n  }\n}",
          "_starter_>A run(); C>B go(); C<B x; -A; "},
