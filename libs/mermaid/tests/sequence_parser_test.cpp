@@ -264,5 +264,22 @@ TEST(SequenceLayoutTest, WrappedMessageKeepsActorsClose) {
     EXPECT_GT(wrapped.bounds.height, plain.bounds.height);
 }
 
+// A self-message's label stands over the loop's start: on the lifeline, or on the edge of the
+// activation the loop leaves from; and the frame around it takes the label in.
+TEST(SequenceLayoutTest, SelfMessageLabelCentresOnTheLoopStart) {
+    std::string text = "sequenceDiagram\nA->>A: a rather long self message\nactivate A\n"
+                       "loop again\nA->>A: inside\nend\ndeactivate A\n";
+    Preamble p = read_preamble(text);
+    SequenceDiagram d = std::get<SequenceDiagram>(parse_sequence(p.body, p.keyword_offset));
+    SequenceLayout l = std::get<SequenceLayout>(layout_sequence(d, 16));
+    ASSERT_EQ(l.messages.size(), 2u);
+    double lifeline = l.actors[0].top.center().x;
+    EXPECT_DOUBLE_EQ(l.messages[0].text_center.x, lifeline);
+    EXPECT_DOUBLE_EQ(l.messages[1].text_center.x, l.messages[1].start.x);
+    EXPECT_GT(l.messages[1].start.x, lifeline);
+    ASSERT_EQ(l.frames.size(), 1u);
+    EXPECT_LE(l.frames[0].box.x, l.messages[1].text_center.x - l.messages[1].text.width / 2);
+}
+
 } // namespace
 } // namespace mermaid
