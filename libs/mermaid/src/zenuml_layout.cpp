@@ -217,6 +217,9 @@ ZenumlLayout layout_zenuml(const ZenumlDiagram& diagram, double font_size) {
             placed.text = texts[e];
             begin_statement(e, edge(m.from, rightward));
             placed.number = next_number();
+            // A text of several lines (<br>) grows upwards: its row makes room above.
+            if (placed.text.lines.size() > 1)
+                cursor += double(placed.text.lines.size() - 1) * placed.text.line_step;
             touch(m.from);
             touch(m.to);
             if (m.line == LineStyle::Dotted && m.from == m.to) {
