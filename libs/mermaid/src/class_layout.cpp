@@ -183,6 +183,7 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
     graph.node_spacing = options.node_spacing;
     graph.rank_spacing = options.rank_spacing / 2;
     graph.crossing_effort = kCrossingEffort;
+    graph.keep_edge_order = false;
 
     // Namespaces with at least one class become clusters.
     std::vector<int> populated(diagram.namespaces.size(), 0);

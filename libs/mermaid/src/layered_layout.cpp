@@ -167,7 +167,8 @@ std::optional<LayeredResult> layered_layout(const LayeredGraph& input) {
     set(g, "nodesep", inches(input.node_spacing));
     set(g, "ranksep", inches(input.rank_spacing));
     set(g, "splines", "true");
-    set(g, "ordering", "out");
+    if (input.keep_edge_order)
+        set(g, "ordering", "out");
     if (input.crossing_effort != 1)
         set(g, "mclimit", number(std::max(input.crossing_effort, 0.01)));
 

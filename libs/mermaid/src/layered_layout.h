@@ -38,6 +38,9 @@ struct LayeredGraph {
     // Scales dot's crossing-minimisation passes (its mclimit); 1 is dot's own effort. Below 1
     // the layout is quicker and may keep a few more crossings.
     double crossing_effort = 1;
+    // Keeps each node's out-edges left to right in the order they were added (dot's
+    // ordering=out). Without it crossing minimisation is free to reorder them, and quicker.
+    bool keep_edge_order = true;
     std::vector<Node> nodes;
     std::vector<Edge> edges;
     std::vector<Cluster> clusters;
