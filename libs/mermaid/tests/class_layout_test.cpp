@@ -221,6 +221,15 @@ TEST(ClassSvg, GenericsAndMembersAreEscapedText) {
     EXPECT_NE(result.svg().find(">+heart() : \u2665<"), std::string::npos);
 }
 
+// Cardinalities are small text beside the line's ends, as Mermaid's 11 px edge terminals.
+TEST(ClassSvg, CardinalitiesAreSmallText) {
+    Result result = render("classDiagram\nCustomer \"1\" --> \"0..*\" Ticket : buys");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_NE(result.svg().find("font-size=\"11\" fill=\"#333333\">1<"), std::string::npos);
+    EXPECT_NE(result.svg().find("font-size=\"11\" fill=\"#333333\">0..*<"), std::string::npos);
+    EXPECT_NE(result.svg().find("font-size=\"16\" fill=\"#333333\">buys<"), std::string::npos);
+}
+
 TEST(ClassRender, ErrorsNameTheLine) {
     Result result = render("classDiagram\nA <|-- B\nA <|-= B");
     ASSERT_FALSE(result.ok());
