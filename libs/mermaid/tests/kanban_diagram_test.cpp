@@ -148,6 +148,14 @@ TEST(KanbanLayout, TallTitlesAndConfiguredWidths) {
     EXPECT_EQ(wide.columns[0].box.width, 300);
     EXPECT_LT(wide.columns[0].title.lines.size(), plain.columns[0].title.lines.size() + 1);
     EXPECT_GT(wide.bounds.width, plain.bounds.width + 190);
+    // The width comes from the configuration; one that cannot be a width is clamped.
+    for (const auto& [value, svg_width] :
+         {std::pair{"260", "width=\"545\""}, std::pair{"1", "width=\"125\""}}) {
+        Result result = render(std::string("---\nconfig:\n  kanban:\n    sectionWidth: ") + value +
+                               "\n---\nkanban\n  a\n    x[X]\n  b\n");
+        ASSERT_TRUE(result.ok());
+        EXPECT_NE(result.svg().find(svg_width), std::string::npos) << value;
+    }
 }
 
 class KanbanCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
