@@ -257,9 +257,9 @@ std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const Layout
     const FontStyle font{font_size, false, false};
     ErLayout out;
     out.font = font;
-    // Dot lays every diagram out top-down; one that runs across is turned afterwards, so that
-    // entities of a rank keep their top-down order from top to bottom (the first declared
-    // first) rather than the reverse that dot's own sideways layout gives.
+    // Every diagram is laid out top-down; one that runs across is turned afterwards, so that
+    // the entities of a rank keep their left-to-right order from top to bottom (the first
+    // declared first) rather than the reverse that a sideways layered layout gives.
     const bool across = diagram.direction == FlowDirection::LeftRight ||
                         diagram.direction == FlowDirection::RightLeft;
     auto oriented = [across](Size s) { return across ? Size{s.height, s.width} : s; };
