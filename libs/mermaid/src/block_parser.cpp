@@ -207,16 +207,19 @@ private:
         if (link.arrow_end)
             ++n;
         link.stroke = thick ? EdgeStroke::Thick : dotted ? EdgeStroke::Dotted : EdgeStroke::Normal;
-        // "-- text -->": after exactly two dashes, the text runs to the closing operator.
+        // "-- text -->", "-. text .->", "== text ==>": after a two-character opening the text
+        // runs to the closing operator.
         if (!link.arrow_end && n - body == 2 && n < at.size() &&
             std::isspace(static_cast<unsigned char>(at[n]))) {
-            std::size_t close = at.find("--", n);
-            if (close == std::string_view::npos)
-                close = at.find("-.", n);
+            std::string_view opening = at.substr(body, 2);
+            std::string_view closing = opening == "-." ? ".-" : opening;
+            std::size_t close = at.find(closing, n);
+            if (close == std::string_view::npos && opening != "==")
+                close = at.find(opening == "-." ? "--" : "-.", n);
             if (close != std::string_view::npos) {
                 std::string_view text = trim(at.substr(n, close - n));
                 std::size_t end = close;
-                while (end < at.size() && (at[end] == '-' || at[end] == '.'))
+                while (end < at.size() && (at[end] == '-' || at[end] == '.' || at[end] == '='))
                     ++end;
                 bool arrow = end < at.size() && at[end] == '>';
                 if (!text.empty()) {

@@ -64,6 +64,8 @@ TEST(BlockParser, StatementsBecomeTheModel) {
         // Comments, on their own line or after a statement.
         {"block-beta\n%% the grid\ncolumns 2 %% two\na b %% more",
          "root(2): a=rect'a' b=rect'b'; "},
+        {"block-beta\ne f g\ne -. \"dots\" .-> f\nf == heavy ==> g\ne <--> g",
+         "root(-1): e=rect'e' f=rect'f' g=rect'g'; e>f'dots'; f>g'heavy'; e>g; "},
         {"block-beta\na b\na --> b\nb -- \"feeds\" --> c\na --- c",
          "root(-1): a=rect'a' b=rect'b' c=rect'c'; a>b; b>c'feeds'; a-c; "},
     };
