@@ -195,14 +195,14 @@ Palette make_palette(Theme theme, const ConfigTree& config) {
     p.label_box_fill = variable(v, "labelBoxBkgColor", p.actor_fill);
     p.label_box_border = variable(v, "labelBoxBorderColor", p.actor_border);
     p.sequence_number_fill = p.signal;
-    p.attribute_odd = variable(
-        v, "rowOdd",
-        variable(v, "attributeBackgroundColorOdd",
-                 p.dark ? lighten(main_background, 5) : lighten(primary, 75)));
-    p.attribute_even = variable(
-        v, "rowEven",
-        variable(v, "attributeBackgroundColorEven",
-                 p.dark ? darken(main_background, 10) : lighten(primary, 1)));
+    p.attribute_odd =
+        variable(v, "rowOdd",
+                 variable(v, "attributeBackgroundColorOdd",
+                          p.dark ? lighten(main_background, 5) : lighten(primary, 75)));
+    p.attribute_even =
+        variable(v, "rowEven",
+                 variable(v, "attributeBackgroundColorEven",
+                          p.dark ? darken(main_background, 10) : lighten(primary, 1)));
     chart_colors(p, v, primary);
     git_colors(p, v, primary, secondary, border1);
     return p;
