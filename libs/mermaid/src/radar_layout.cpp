@@ -13,6 +13,7 @@ namespace {
 constexpr double kPlotSize = 600;
 constexpr double kMargin = 50;
 constexpr double kAxisLabelFactor = 1.05;
+constexpr double kAxisLabelPad = 4;
 constexpr double kLegendLineHeight = 20;
 
 Point at_angle(Point center, double radius, double angle) {
@@ -43,7 +44,7 @@ RadarLayout layout_radar(const RadarDiagram& diagram) {
     for (std::size_t i = 0; i < n; ++i) {
         layout.axis_ends.push_back(at_angle(layout.center, layout.radius, angle(i)));
         layout.axis_labels.push_back(
-            at_angle(layout.center, layout.radius * kAxisLabelFactor, angle(i)));
+            at_angle(layout.center, layout.radius * kAxisLabelFactor + kAxisLabelPad, angle(i)));
     }
     for (int t = 0; t < diagram.ticks; ++t) {
         double r = layout.radius * (t + 1) / diagram.ticks;
@@ -68,7 +69,7 @@ RadarLayout layout_radar(const RadarDiagram& diagram) {
             layout.legend.push_back(
                 {layout.center.x + (kPlotSize / 2 + kMargin) * 3 / 4,
                  layout.center.y - (kPlotSize / 2 + kMargin) * 3 / 4 + kLegendLineHeight * i});
-    layout.title_center = {layout.center.x, 10}; // at the top edge, clear of the first axis label
+    layout.title_top = {layout.center.x, 0}; // at the top edge, clear of the first axis label
     return layout;
 }
 

@@ -13,13 +13,13 @@ struct RadarLayout {
     Point center;
     double radius = 0;
     double min = 0, max = 0;
-    std::vector<Point> axis_ends;              // one per axis
-    std::vector<Point> axis_labels;            // label centres, a little past the axis ends
+    std::vector<Point> axis_ends;   // one per axis
+    std::vector<Point> axis_labels; // a little past the axis ends: the labels' inner edges
     std::vector<std::vector<Point>> graticule; // rings from the innermost; polygons as points
     std::vector<double> ring_radii;
     std::vector<std::vector<Point>> curves; // one point per axis
     std::vector<Point> legend;              // top-left of each entry's swatch
-    Point title_center;
+    Point title_top;                        // the title's top centre
 };
 
 // A 600 px plot with 50 px margins, as the reference draws it.

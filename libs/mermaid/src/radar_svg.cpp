@@ -4,6 +4,8 @@
 #include "diagram_context.h"
 #include "svg_writer.h"
 
+#include <cmath>
+
 namespace mermaid {
 
 namespace {
@@ -16,6 +18,12 @@ constexpr double kLegendSwatch = 12;
 
 double centred_baseline(double middle, const FontStyle& style) {
     return middle + (font_ascent(style) - font_descent(style)) / 2;
+}
+
+// The baseline of text hung from `top`, as browsers place a hanging baseline in fonts that
+// do not give one: eight tenths of the ascent below.
+double hanging_baseline(double top, const FontStyle& style) {
+    return top + 0.8 * font_ascent(style);
 }
 
 } // namespace
@@ -58,15 +66,29 @@ Result render_radar(const DiagramContext& context) {
         Rgba stroke = palette.scale[c % palette.scale.size()];
         Rgba fill = stroke;
         fill.a = 0.5;
-        svg.path(radar_curve_path(layout.curves[c], kCurveTension), Paint{fill, stroke, 2, {}});
+        // Curves follow the graticule: smooth among circles, straight among polygons.
+        if (diagram.graticule == RadarGraticule::Circle)
+            svg.path(radar_curve_path(layout.curves[c], kCurveTension), Paint{fill, stroke, 2, {}});
+        else
+            svg.polygon(layout.curves[c], Paint{fill, stroke, 2, {}});
     }
     svg.end_group();
 
     svg.begin_group("axis-labels");
     for (std::size_t i = 0; i < diagram.axes.size(); ++i) {
-        Point label = layout.axis_labels[i];
-        svg.text(diagram.axes[i].label, {label.x, centred_baseline(label.y, axis_style)},
-                 TextAnchor::Middle, axis_style, palette.text);
+        // Each label grows away from the centre: right of the axes on the right, hung below
+        // the axes that point down, on its baseline above those that point up.
+        const Point label = layout.axis_labels[i];
+        const double dx = label.x - layout.center.x, dy = label.y - layout.center.y;
+        const double length = std::hypot(dx, dy);
+        const double cos = length > 0 ? dx / length : 0, sin = length > 0 ? dy / length : 0;
+        const TextAnchor anchor = cos > 0.01    ? TextAnchor::Start
+                                  : cos < -0.01 ? TextAnchor::End
+                                                : TextAnchor::Middle;
+        const double baseline = sin > 0.01    ? hanging_baseline(label.y, axis_style)
+                                : sin < -0.01 ? label.y
+                                              : centred_baseline(label.y, axis_style);
+        svg.text(diagram.axes[i].label, {label.x, baseline}, anchor, axis_style, palette.text);
     }
     svg.end_group();
 
@@ -80,8 +102,7 @@ Result render_radar(const DiagramContext& context) {
             Point at = layout.legend[c];
             svg.rect({at.x, at.y, kLegendSwatch, kLegendSwatch}, Paint{fill, stroke, 1, {}});
             svg.text(diagram.curves[c].label,
-                     {at.x + kLegendSwatch + 4,
-                      centred_baseline(at.y + kLegendSwatch / 2, legend_style)},
+                     {at.x + kLegendSwatch + 4, hanging_baseline(at.y, legend_style)},
                      TextAnchor::Start, legend_style, palette.text);
         }
         svg.end_group();
@@ -89,7 +110,7 @@ Result render_radar(const DiagramContext& context) {
     if (!diagram.title.empty()) {
         const FontStyle title_style{kTitleFontSize, false, false};
         svg.text(diagram.title,
-                 {layout.title_center.x, centred_baseline(layout.title_center.y, title_style)},
+                 {layout.title_top.x, hanging_baseline(layout.title_top.y, title_style)},
                  TextAnchor::Middle, title_style, palette.title);
     }
     return svg.finish();

@@ -41,21 +41,26 @@ public:
         }
         if (!assign_columns())
             return std::nullopt;
+        // Tall columns squeeze the gaps so that the column still fits.
+        std::size_t tallest = 0;
+        for (const auto& column : m_columns)
+            tallest = std::max(tallest, column.size());
+        if (tallest > 1)
+            m_py = std::min(m_py, kSankeyHeight / double(tallest - 1));
         place_initially();
         for (int i = 0; i < kIterations; ++i) {
             double alpha = std::pow(0.99, i);
             double beta = std::max(1 - alpha, (i + 1.0) / kIterations);
             relax_right_to_left(alpha, beta);
-            reorder_all_links();
             relax_left_to_right(alpha, beta);
-            reorder_all_links();
         }
         return result();
     }
 
 private:
     // Longest path from a source by relaxing in topological order; a cycle leaves nodes
-    // unordered.
+    // unordered. Columns keep the nodes in their order of appearance until the relaxation
+    // sorts them by position.
     bool assign_columns() {
         const std::size_t n = m_nodes.size();
         std::vector<std::size_t> indegree(n, 0), order;
@@ -92,6 +97,9 @@ private:
                    : 0;
     }
 
+    // Stacks each column from the top, spreads what is left of the height between its nodes,
+    // and orders the bands entering each node by their sources, which are placed by then;
+    // the bands leaving it keep the order of the flows until the relaxation moves them.
     void place_initially() {
         double ky = INFINITY;
         for (const auto& column : m_columns) {
@@ -103,6 +111,8 @@ private:
         }
         if (!std::isfinite(ky) || ky < 0)
             ky = 0;
+        for (std::size_t l = 0; l < m_diagram.links.size(); ++l)
+            m_widths[l] = m_diagram.links[l].value * ky;
         for (auto& column : m_columns) {
             double y = 0;
             for (std::size_t i : column) {
@@ -110,29 +120,38 @@ private:
                 m_nodes[i].y1 = y + m_nodes[i].value * ky;
                 y = m_nodes[i].y1 + m_py;
             }
-            // Spread what is left of the height evenly between the nodes.
             double gap = (kSankeyHeight - y + m_py) / (column.size() + 1.0);
             for (std::size_t k = 0; k < column.size(); ++k) {
                 m_nodes[column[k]].y0 += gap * (k + 1);
                 m_nodes[column[k]].y1 += gap * (k + 1);
             }
+            for (std::size_t i : column)
+                sort_in_links(m_nodes[i]);
         }
-        reorder_all_links();
-        for (std::size_t l = 0; l < m_diagram.links.size(); ++l)
-            m_widths[l] = m_diagram.links[l].value * ky;
     }
 
-    void reorder_links(const std::vector<std::size_t>& column) {
-        for (std::size_t i : column) {
-            std::stable_sort(m_nodes[i].out.begin(), m_nodes[i].out.end(), [&](auto a, auto b) {
-                return m_nodes[m_diagram.links[a].target].y0 <
-                       m_nodes[m_diagram.links[b].target].y0;
-            });
-            std::stable_sort(m_nodes[i].in.begin(), m_nodes[i].in.end(), [&](auto a, auto b) {
-                return m_nodes[m_diagram.links[a].source].y0 <
-                       m_nodes[m_diagram.links[b].source].y0;
-            });
-        }
+    // Bands in the order of the nodes at their other ends, ties by the order of the flows.
+    void sort_out_links(Node& node) {
+        std::sort(node.out.begin(), node.out.end(), [&](std::size_t a, std::size_t b) {
+            double ya = m_nodes[m_diagram.links[a].target].y0;
+            double yb = m_nodes[m_diagram.links[b].target].y0;
+            return ya != yb ? ya < yb : a < b;
+        });
+    }
+    void sort_in_links(Node& node) {
+        std::sort(node.in.begin(), node.in.end(), [&](std::size_t a, std::size_t b) {
+            double ya = m_nodes[m_diagram.links[a].source].y0;
+            double yb = m_nodes[m_diagram.links[b].source].y0;
+            return ya != yb ? ya < yb : a < b;
+        });
+    }
+
+    // After a node moves, its neighbours reorder the bands that reach it.
+    void reorder_neighbour_links(const Node& node) {
+        for (std::size_t l : node.in)
+            sort_out_links(m_nodes[m_diagram.links[l].source]);
+        for (std::size_t l : node.out)
+            sort_in_links(m_nodes[m_diagram.links[l].target]);
     }
 
     // Where the band from `source` enters `target`, expressed as the target's top.
@@ -183,8 +202,10 @@ private:
                     y += target_top(link.source, t) * v;
                     w += v;
                 }
-                if (w > 0)
-                    shift(m_nodes[t], (y / w - m_nodes[t].y0) * alpha);
+                if (!(w > 0))
+                    continue;
+                shift(m_nodes[t], (y / w - m_nodes[t].y0) * alpha);
+                reorder_neighbour_links(m_nodes[t]);
             }
             settle(m_columns[c], beta);
         }
@@ -200,8 +221,10 @@ private:
                     y += source_top(s, link.target) * v;
                     w += v;
                 }
-                if (w > 0)
-                    shift(m_nodes[s], (y / w - m_nodes[s].y0) * alpha);
+                if (!(w > 0))
+                    continue;
+                shift(m_nodes[s], (y / w - m_nodes[s].y0) * alpha);
+                reorder_neighbour_links(m_nodes[s]);
             }
             settle(m_columns[c - 1], beta);
         }
@@ -239,15 +262,7 @@ private:
         down(0, 0);
     }
 
-    // Bands leave and enter each node in the order of the nodes at their other ends; once per
-    // pass over the columns keeps the work at the links' count times its logarithm.
-    void reorder_all_links() {
-        for (const auto& column : m_columns)
-            reorder_links(column);
-    }
-
     SankeyLayout result() {
-        reorder_all_links();
         SankeyLayout layout;
         layout.size = {kSankeyWidth, kSankeyHeight};
         layout.columns = m_columns.size();

@@ -4,6 +4,7 @@
 #include "diagram_context.h"
 #include "svg_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr double kLabelFontSize = 14;
 constexpr double kLabelGap = 6;
-constexpr double kNodePadding = 10;
+constexpr double kNodePadding = 12;
 constexpr double kValueRoom = 15; // more room between nodes when their values are shown
 
 // Node colours by order of appearance, the ten-colour categorical scheme the reference uses.
@@ -44,7 +45,10 @@ Result render_sankey(const DiagramContext& context) {
     const bool show_values = config.flag("sankey.showValues").value_or(true);
     const std::string prefix = config.text("sankey.prefix").value_or("");
     const std::string suffix = config.text("sankey.suffix").value_or("");
-    auto layout = layout_sankey(diagram, kNodePadding + (show_values ? kValueRoom : 0));
+    // A padding beyond the picture's height means nothing more; a negative one is none.
+    const double padding =
+        std::clamp(config.number("sankey.nodePadding").value_or(kNodePadding), 0.0, kSankeyHeight);
+    auto layout = layout_sankey(diagram, padding + (show_values ? kValueRoom : 0));
     if (!layout)
         return Error{"The Sankey diagram's flows form a cycle; flows must run one way",
                      context.preamble.keyword_line, 1};
@@ -103,7 +107,9 @@ Result render_sankey(const DiagramContext& context) {
     for (std::size_t i = 0; i < diagram.nodes.size(); ++i) {
         const Rect& b = layout->nodes[i].box;
         const bool on_right = b.x < kSankeyWidth / 2;
-        double baseline = b.center().y + (font_ascent(style) - font_descent(style)) / 2;
+        // A label with its value sits on the node's middle, as the reference writes the two
+        // on one line; a bare name is centred on it.
+        double baseline = b.center().y + (show_values ? 0 : 0.35 * kLabelFontSize);
         svg.text(labels[i], {on_right ? b.right() + kLabelGap : b.x - kLabelGap, baseline},
                  on_right ? TextAnchor::Start : TextAnchor::End, style, palette.text);
     }

@@ -87,6 +87,28 @@ TEST(RadarLayout, CurvePathPassesThroughEveryPoint) {
         EXPECT_NE(path.find(p), std::string::npos) << p << " in " << path;
 }
 
+// Labels grow away from the chart, so none runs back over its axis or the rim; polygon
+// graticules get straight curves.
+TEST(RadarSvg, AxisLabelsGrowOutwardsAndPolygonsStayStraight) {
+    Result result = render("radar-beta\naxis up, right, down, left\ncurve x{1, 2, 3, 4}\n"
+                           "graticule polygon\n");
+    ASSERT_TRUE(result.ok());
+    const std::string& svg = result.svg();
+    auto anchor_of = [&](const std::string& label) {
+        std::size_t at = svg.rfind("<text", svg.find(">" + label + "<"));
+        std::size_t a = svg.find("text-anchor=\"", at) + 13;
+        return svg.substr(a, svg.find('"', a) - a);
+    };
+    EXPECT_EQ(anchor_of("up"), "middle");
+    EXPECT_EQ(anchor_of("right"), "start");
+    EXPECT_EQ(anchor_of("down"), "middle");
+    EXPECT_EQ(anchor_of("left"), "end");
+    RadarLayout layout = layout_radar(parsed("radar-beta\naxis up, right, down, left\n"));
+    // Past the rim by a twentieth and a few pixels more.
+    EXPECT_NEAR(layout.center.y - layout.axis_labels[0].y, layout.radius * 1.05 + 4, 1e-9);
+    EXPECT_EQ(svg.find(" C"), std::string::npos); // no smooth curve among polygons
+}
+
 class RadarCorpus : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(RadarCorpus, MatchesItsDumpAndDraws) {

@@ -105,7 +105,7 @@ TEST_P(SankeyCorpus, MatchesItsDumpAndDraws) {
         testing::expect_drawable(result.svg());
     }
     SankeyDiagram d = parsed(text);
-    testing::expect_layout_dump(GetParam(), dump_sankey_layout(d, *layout_sankey(d, 25)));
+    testing::expect_layout_dump(GetParam(), dump_sankey_layout(d, *layout_sankey(d, 27)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SankeyCorpus,

@@ -4,6 +4,8 @@
 #include "treemap_layout.h"
 #include "treemap_parser.h"
 
+#include <cmath>
+
 namespace mermaid {
 namespace {
 
@@ -87,6 +89,31 @@ TEST(TreemapLayout, AreasFollowValuesAndChildrenStayInsideTheirSection) {
     // Each section has its own colour; leaves share their section's.
     EXPECT_NE(placed("S").color, placed("T").color);
     EXPECT_EQ(placed("a").color, placed("S").color);
+}
+
+TEST(TreemapLayout, TheTopLevelIsPaddedLikeASectionAndItsLeavesStayBare) {
+    TreemapDiagram d = parsed("treemap-beta\n\"S\"\n  \"a\": 30\n\"b\": 10\n");
+    TreemapLayout layout = layout_treemap(d, 30);
+    ASSERT_EQ(layout.nodes.size(), 3u);
+    // Sections come first, then leaves; all edges on whole pixels.
+    const PlacedTreemapNode& s = layout.nodes[0];
+    EXPECT_TRUE(s.section);
+    EXPECT_EQ(s.box.x, 10);
+    EXPECT_EQ(s.box.y, 30 + kTreemapHeader + 10);
+    for (const PlacedTreemapNode& p : layout.nodes)
+        for (double v : {p.box.x, p.box.y, p.box.width, p.box.height})
+            EXPECT_EQ(v, std::round(v)) << d.nodes[p.node].name;
+    // A leaf at the top level belongs to no section: no colour, so no box is drawn for it.
+    const PlacedTreemapNode& b = layout.nodes[2];
+    EXPECT_EQ(d.nodes[b.node].name, "b");
+    EXPECT_FALSE(b.color);
+    Result result = render("treemap-beta\n\"S\"\n  \"a\": 30\n\"b\": 10\n");
+    ASSERT_TRUE(result.ok());
+    std::size_t rects = 0;
+    for (std::size_t at = 0; (at = result.svg().find("<rect", at)) != std::string::npos; ++at)
+        ++rects;
+    EXPECT_EQ(rects, 2u); // the section and its leaf
+    EXPECT_NE(result.svg().find(">b<"), std::string::npos);
 }
 
 TEST(TreemapLayout, ZeroValuesAndEmptySectionsDoNotBreakTheLayout) {
