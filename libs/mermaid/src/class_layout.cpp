@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 namespace mermaid {
 
@@ -27,29 +26,11 @@ constexpr double kCardinalityFontSize = 11;
 // and the passes beyond these seldom remove a crossing.
 constexpr double kCrossingEffort = 0.2;
 
-// Text widths asked for more than once in a diagram (member lines repeat across classes).
-class WidthMemo {
-public:
-    double width(const std::string& text, const FontStyle& style) {
-        std::string key = text;
-        key += char(style.bold ? 'b' : 'r');
-        key += char(style.italic ? 'i' : 'n');
-        key += std::to_string(style.size_px);
-        auto it = m_widths.find(key);
-        if (it == m_widths.end())
-            it = m_widths.emplace(std::move(key), text_width(text, style)).first;
-        return it->second;
-    }
-
-private:
-    std::unordered_map<std::string, double> m_widths;
-};
-
 // The box of a class at the origin: its lines relative to the top-left corner. As Mermaid
 // lays it out: the name (under the first annotation, if any) and two compartments, each line
 // box as high as the font's rounded ascent and descent; the box is as wide as the union of the
 // centred name and the left-aligned members, plus the padding.
-PlacedClass measure_class(const ClassBox& box, const FontStyle& font, WidthMemo& widths) {
+PlacedClass measure_class(const ClassBox& box, const FontStyle& font) {
     PlacedClass placed;
     const double line_height = std::round(font_ascent(font)) + std::round(font_descent(font));
     const double pitch = line_height + kLineGap;
@@ -62,7 +43,7 @@ PlacedClass measure_class(const ClassBox& box, const FontStyle& font, WidthMemo&
                    bool underline) {
         std::string text = decode_entities(raw);
         ClassTextLine line;
-        line.width = widths.width(text, style);
+        line.width = measured_width(text, style);
         line.text = std::move(text);
         line.anchor = anchor;
         line.style = style;
@@ -176,7 +157,6 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
                                                 const LayoutOptions& options, double font_size) {
     const FontStyle font{font_size, false, false};
     const FontStyle cardinality_font{kCardinalityFontSize, false, false};
-    WidthMemo widths;
     ClassLayout out;
     LayeredGraph graph;
     graph.direction = to_layered(diagram.direction);
@@ -209,7 +189,7 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
 
     for (std::size_t i = 0; i < diagram.classes.size(); ++i) {
         const ClassBox& box = diagram.classes[i];
-        PlacedClass placed = measure_class(box, font, widths);
+        PlacedClass placed = measure_class(box, font);
         placed.index = i;
         int cluster = box.namespace_index >= 0 ? cluster_of[box.namespace_index] : -1;
         graph.nodes.push_back({placed.box.width, placed.box.height, cluster});

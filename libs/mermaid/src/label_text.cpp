@@ -4,12 +4,17 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace mermaid {
 
 namespace {
 
 constexpr double kLineStepEm = 1.1;
+
+// The widths of the current TextWidthScope, keyed by the style and then the text.
+thread_local std::unordered_map<std::string, double>* t_widths = nullptr;
 
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
@@ -215,7 +220,7 @@ double run_width(const TextRun& run, const FontStyle& base) {
     FontStyle style = base;
     style.bold = style.bold || run.bold;
     style.italic = style.italic || run.italic;
-    return text_width(run.text, style);
+    return measured_width(run.text, style);
 }
 
 double line_width(const Line& line, const FontStyle& base) {
@@ -268,7 +273,7 @@ std::vector<Line> wrap_line(const Line& line, const FontStyle& style, double wra
         return {line};
     std::vector<Line> out(1);
     double width = 0;
-    const double space = text_width(" ", style);
+    const double space = measured_width(" ", style);
     for (Word& word : words_of(line)) {
         double w = run_width(word.run, style);
         double gap = out.back().empty() || !word.space_before ? 0 : space;
@@ -289,6 +294,34 @@ std::vector<Line> wrap_line(const Line& line, const FontStyle& style, double wra
 }
 
 } // namespace
+
+TextWidthScope::TextWidthScope() {
+    if (!t_widths) {
+        t_widths = new std::unordered_map<std::string, double>;
+        m_owner = true;
+    }
+}
+
+TextWidthScope::~TextWidthScope() {
+    if (m_owner) {
+        delete t_widths;
+        t_widths = nullptr;
+    }
+}
+
+double measured_width(std::string_view utf8, const FontStyle& style) {
+    if (!t_widths)
+        return text_width(utf8, style);
+    std::string key;
+    key.reserve(utf8.size() + sizeof(double) + 1);
+    key.append(reinterpret_cast<const char*>(&style.size_px), sizeof style.size_px);
+    key += char((style.bold ? 1 : 0) | (style.italic ? 2 : 0));
+    key.append(utf8);
+    auto it = t_widths->find(key);
+    if (it == t_widths->end())
+        it = t_widths->emplace(std::move(key), text_width(utf8, style)).first;
+    return it->second;
+}
 
 std::string decode_entities(std::string_view text) {
     std::string out;

@@ -35,6 +35,22 @@ struct LabelBlock {
 
 enum class LabelSyntax { Plain, Markdown };
 
+// While one of these lives (one render), text widths are remembered on this thread: diagrams
+// repeat their labels' lines and words. Nested scopes share the outermost one.
+class TextWidthScope {
+public:
+    TextWidthScope();
+    ~TextWidthScope();
+    TextWidthScope(const TextWidthScope&) = delete;
+    TextWidthScope& operator=(const TextWidthScope&) = delete;
+
+private:
+    bool m_owner = false;
+};
+
+// text_width, remembered within a TextWidthScope.
+double measured_width(std::string_view utf8, const FontStyle& style);
+
 // Mermaid's entity codes (#9829; #quot;) and the HTML ones (&amp; &#9829;) to UTF-8.
 std::string decode_entities(std::string_view text);
 

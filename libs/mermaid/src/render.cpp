@@ -1,6 +1,7 @@
 #include <mermaid/mermaid.h>
 
 #include "diagram_context.h"
+#include "label_text.h"
 
 #include <array>
 #include <exception>
@@ -62,6 +63,7 @@ Result render_checked(std::string_view text, const RenderOptions& options) {
         return Error{"The diagram text is too long (" + std::to_string(text.size()) +
                          " bytes; at most " + std::to_string(kMaxTextBytes) + ")",
                      0, 0};
+    TextWidthScope widths; // labels repeat within a diagram
     Preamble preamble = read_preamble(text);
     if (preamble.keyword.empty())
         return Error{"No diagram type detected: the text is empty", 0, 0};

@@ -184,6 +184,17 @@ TEST(ClassLayout, WidthIsHalfTheNameAndTheWidestMember) {
     EXPECT_NEAR(placed.lines[0].baseline.x, placed.box.center().x, 0.01);
 }
 
+// Widths remembered within a render keep bold, italic and size apart.
+TEST(ClassLayout, RememberedWidthsKeepTheirStyles) {
+    TextWidthScope scope;
+    for (const FontStyle& style : {FontStyle{16, false, false}, FontStyle{16, true, false},
+                                   FontStyle{16, false, true}, FontStyle{11, false, false}})
+        for (int twice = 0; twice < 2; ++twice)
+            EXPECT_EQ(measured_width("+getWidth() int", style),
+                      text_width("+getWidth() int", style))
+                << style.size_px << style.bold << style.italic;
+}
+
 // Sideways diagrams list their classes top-down in the order they were written.
 TEST(ClassLayout, SidewaysRanksKeepTheWrittenOrderTopDown) {
     for (const char* direction : {"LR", "RL"}) {
