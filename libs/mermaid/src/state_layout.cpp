@@ -27,7 +27,8 @@ constexpr double kBarLength = 70;
 constexpr double kBarThickness = 10;
 constexpr double kNotePaddingX = 15;
 constexpr double kNotePaddingY = 13;
-constexpr double kNoteWrapWidth = 200;
+// Names, descriptions, transition labels and notes wrap at this width.
+constexpr double kWrapWidth = 200;
 constexpr double kEdgeLabelPadding = 2;
 constexpr double kTitleGap = 4;
 // A composite state laid out on its own: room around its contents, under the title band and
@@ -76,13 +77,13 @@ PlacedState measure_state(const StateNode& node, bool horizontal, const FontStyl
     bool titled = node.descriptions.size() > 1 || (node.label && !node.descriptions.empty());
     if (!titled) {
         placed.label = layout_label(node.descriptions.empty() ? name : node.descriptions.front(),
-                                    LabelSyntax::Plain, font);
+                                    LabelSyntax::Plain, font, kWrapWidth);
         double h = std::max(placed.label.height, font_height(font));
         placed.box = {0, 0, placed.label.width + 2 * kPaddingX, h + 2 * kPaddingY};
         return placed;
     }
-    placed.label = layout_label(name, LabelSyntax::Plain, font);
-    placed.body = layout_label(join_lines(node.descriptions), LabelSyntax::Plain, font);
+    placed.label = layout_label(name, LabelSyntax::Plain, font, kWrapWidth);
+    placed.body = layout_label(join_lines(node.descriptions), LabelSyntax::Plain, font, kWrapWidth);
     double width = std::max(placed.label.width, placed.body.width) + 2 * kTitledPaddingX;
     double height = kTitledTop + placed.label.height + kTitledGapAbove + kTitledGapBelow +
                     placed.body.height + kTitledBottom;
@@ -449,7 +450,8 @@ private:
                 continue;
             Size label_size;
             if (!transition.label.empty()) {
-                LabelBlock label = layout_label(transition.label, LabelSyntax::Plain, m_font);
+                LabelBlock label =
+                    layout_label(transition.label, LabelSyntax::Plain, m_font, kWrapWidth);
                 label_size = {label.width + 2 * kEdgeLabelPadding,
                               label.height + 2 * kEdgeLabelPadding};
             }
@@ -472,7 +474,7 @@ private:
                 continue;
             PlacedStateNote placed;
             placed.index = n;
-            placed.label = layout_label(note.text, LabelSyntax::Plain, m_font, kNoteWrapWidth);
+            placed.label = layout_label(note.text, LabelSyntax::Plain, m_font, kWrapWidth);
             placed.box = {0, 0, placed.label.width + 2 * kNotePaddingX,
                           std::max(placed.label.height, font_height(m_font)) + 2 * kNotePaddingY};
             std::size_t me = graph.nodes.size();
@@ -566,7 +568,8 @@ private:
                 shorten_path_end(placed.path, kStateArrowNotch);
                 const StateTransition& transition = m_diagram.transitions[*link.transition];
                 if (link.edge.label_node) {
-                    placed.label = layout_label(transition.label, LabelSyntax::Plain, m_font);
+                    placed.label =
+                        layout_label(transition.label, LabelSyntax::Plain, m_font, kWrapWidth);
                     Point c = laid->centers[*link.edge.label_node];
                     placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
                                             c.y - placed.label.height / 2 - kEdgeLabelPadding,

@@ -289,6 +289,29 @@ state P {
     EXPECT_LT(labels[0].bottom(), laid.boxes.at(laid.diagram.state_index.at("a2")).y);
 }
 
+// Long names, descriptions and transition labels wrap rather than stretch their boxes.
+TEST(StateLayout, LongTextsWrap) {
+    Laid laid = laid_out(R"(stateDiagram-v2
+state "A very long state name that goes on and on past any sensible width" as L
+[*] --> L
+L --> M : a rather long transition label that keeps going and going
+M : a long description line that also runs for quite a while here
+)");
+    for (const char* id : {"L", "M"}) {
+        auto state = std::find_if(
+            laid.layout.states.begin(), laid.layout.states.end(),
+            [&](const PlacedState& p) { return p.index == laid.diagram.state_index.at(id); });
+        ASSERT_NE(state, laid.layout.states.end()) << id;
+        EXPECT_GT(state->label.lines.size(), 1u) << id;
+        EXPECT_LT(state->box.width, 240) << id;
+    }
+    for (const PlacedTransition& t : laid.layout.transitions)
+        if (t.label_box) {
+            EXPECT_GT(t.label.lines.size(), 1u);
+            EXPECT_LT(t.label_box->width, 210);
+        }
+}
+
 TEST(StateLayout, ForkBarsLieAcrossTheFlow) {
     for (const char* direction : {"TB", "LR"}) {
         Laid laid = laid_out(std::string("stateDiagram-v2\ndirection ") + direction +
