@@ -45,16 +45,25 @@ struct PlacedLegendItem {
     Point baseline; // start of the text
 };
 
+enum class PieLegendPosition { Right, Left, Top, Bottom, Center };
+
+struct PieOptions {
+    double text_position = 0.75; // the percentages' distance from the centre, of the radius
+    double donut_hole = 0;       // the hole's radius, of the radius; 0 for a full pie
+    PieLegendPosition legend = PieLegendPosition::Right;
+};
+
 struct PieLayout {
     Point center;
     double radius = 0;
-    std::vector<PlacedSlice> slices; // slices with a value above zero
+    double inner_radius = 0;
+    std::vector<PlacedSlice> slices; // slices of at least a hundredth of the whole
     std::vector<PlacedLegendItem> legend;
     std::optional<Point> title_baseline; // centre of the title's baseline
     Rect bounds;
 };
 
-PieLayout layout_pie(const PieChart& chart);
+PieLayout layout_pie(const PieChart& chart, const PieOptions& options = {});
 std::string dump_pie_layout(const PieChart& chart, const PieLayout& layout);
 std::string write_pie_svg(const PieChart& chart, const PieLayout& layout, const Palette& palette);
 

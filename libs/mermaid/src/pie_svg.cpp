@@ -17,13 +17,19 @@ Point on_circle(Point c, double r, double angle) {
     return {c.x + r * std::sin(angle), c.y - r * std::cos(angle)};
 }
 
-// A wedge from the centre; arcs longer than half a turn are split, so that no large-arc flag is
-// needed.
-std::string wedge(Point c, double r, double from, double to) {
+// A wedge from the centre, or from the rim of the hole; arcs are split at their middle, so that
+// no large-arc flag is needed.
+std::string wedge(Point c, double r, double hole, double from, double to) {
     PathData d;
-    d.move_to(c).line_to(on_circle(c, r, from));
-    double mid = (from + to) / 2;
-    d.arc_to(r, r, true, on_circle(c, r, mid)).arc_to(r, r, true, on_circle(c, r, to)).close();
+    const double mid = (from + to) / 2;
+    d.move_to(hole > 0 ? on_circle(c, hole, from) : c).line_to(on_circle(c, r, from));
+    d.arc_to(r, r, true, on_circle(c, r, mid)).arc_to(r, r, true, on_circle(c, r, to));
+    if (hole > 0) {
+        d.line_to(on_circle(c, hole, to));
+        d.arc_to(hole, hole, false, on_circle(c, hole, mid));
+        d.arc_to(hole, hole, false, on_circle(c, hole, from));
+    }
+    d.close();
     return d.str();
 }
 
@@ -41,16 +47,17 @@ std::string write_pie_svg(const PieChart& chart, const PieLayout& layout, const 
         Rgba fill = palette.pie[s.slice % palette.pie.size()];
         fill.a = kSliceOpacity;
         Paint paint{fill, stroke, kStrokeWidth, {}};
-        if (s.end_angle - s.start_angle >= 2 * std::numbers::pi - 1e-9)
+        if (s.end_angle - s.start_angle >= 2 * std::numbers::pi - 1e-9 && layout.inner_radius <= 0)
             svg.circle(layout.center, layout.radius, paint);
         else
-            svg.path(wedge(layout.center, layout.radius, s.start_angle, s.end_angle), paint);
+            svg.path(wedge(layout.center, layout.radius, layout.inner_radius, s.start_angle,
+                           s.end_angle),
+                     paint);
     }
     const FontStyle slice_font{17, false, false};
-    const double middle = (font_ascent(slice_font) - font_descent(slice_font)) / 2;
+    // Percentages stand on the slices' centroids, as the reference writes them.
     for (const PlacedSlice& s : layout.slices)
-        svg.text(s.percent, {s.label_center.x, s.label_center.y + middle}, TextAnchor::Middle,
-                 slice_font, palette.text);
+        svg.text(s.percent, s.label_center, TextAnchor::Middle, slice_font, palette.text);
     Rgba strong = palette.dark ? Rgba{211, 211, 211, 1} : black;
     if (layout.title_baseline)
         svg.text(decode_entities(*chart.title), *layout.title_baseline, TextAnchor::Middle,
@@ -72,7 +79,23 @@ Result render_pie(const DiagramContext& context) {
         chart.title = context.preamble.title;
     if (auto show = context.preamble.config.flag("pie.showData"); show && *show)
         chart.show_data = true;
-    return write_pie_svg(chart, layout_pie(chart), context.palette);
+    const ConfigTree& config = context.preamble.config;
+    PieOptions options;
+    if (auto at = config.number("pie.textPosition"); at && *at >= 0 && *at <= 1)
+        options.text_position = *at;
+    if (auto hole = config.number("pie.donutHole"); hole && *hole > 0 && *hole <= 0.9)
+        options.donut_hole = *hole;
+    if (auto where = config.text("pie.legendPosition")) {
+        static const std::pair<const char*, PieLegendPosition> kPositions[] = {
+            {"left", PieLegendPosition::Left},
+            {"top", PieLegendPosition::Top},
+            {"bottom", PieLegendPosition::Bottom},
+            {"center", PieLegendPosition::Center}};
+        for (const auto& [name, position] : kPositions)
+            if (*where == name)
+                options.legend = position;
+    }
+    return write_pie_svg(chart, layout_pie(chart, options), context.palette);
 }
 
 } // namespace mermaid

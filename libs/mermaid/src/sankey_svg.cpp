@@ -26,6 +26,16 @@ Rgba node_color(std::size_t i) {
     return {double(v >> 16), double((v >> 8) & 0xff), double(v & 0xff), 1};
 }
 
+// Bands are multiplied into what lies under them, which SVG renderers without blend modes
+// cannot do; multiplying by the background gives the same colour where a band crosses only
+// the page, and keeps bands dark on a dark page.
+Rgba multiplied(Rgba color, const Rgba& background) {
+    color.r = color.r * background.r / 255;
+    color.g = color.g * background.g / 255;
+    color.b = color.b * background.b / 255;
+    return color;
+}
+
 std::string value_text(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.12g", std::round(value * 100) / 100);
@@ -91,7 +101,8 @@ Result render_sankey(const DiagramContext& context) {
         PathData d;
         d.move_to({link.x0, link.y0}).cubic_to({mid, link.y0}, {mid, link.y1}, {link.x1, link.y1});
         // Each band fades from its source's colour to its target's, as the reference draws it.
-        Rgba from = node_color(diagram.links[l].source), to = node_color(diagram.links[l].target);
+        Rgba from = multiplied(node_color(diagram.links[l].source), palette.background);
+        Rgba to = multiplied(node_color(diagram.links[l].target), palette.background);
         from.a = to.a = 0.5;
         svg.gradient_stroke(d.str(), "flow-" + std::to_string(l), link.x0, link.x1, from, to,
                             std::max(1.0, link.width));

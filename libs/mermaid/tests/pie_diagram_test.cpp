@@ -81,6 +81,56 @@ TEST(PieLayout, SlicesFollowTheInputAndShareTheCircle) {
     }
 }
 
+TEST(PieLayout, SlicesUnderAHundredthGetNoWedgeButKeepTheirLegendEntry) {
+    PieChart chart = parse("pie\n\"A\" : 995\n\"tiny\" : 5");
+    PieLayout layout = layout_pie(chart);
+    ASSERT_EQ(layout.slices.size(), 1u);
+    EXPECT_NEAR(layout.slices[0].end_angle, 2 * std::numbers::pi, 1e-9); // the rest fill it
+    EXPECT_EQ(layout.slices[0].percent, "100%"); // of the whole, the tiny slice included
+    EXPECT_EQ(layout.legend.size(), 2u);
+}
+
+TEST(PieLayout, LegendPositionsHoleAndLabelRadius) {
+    PieChart chart = parse("pie\n\"A wide legend entry\" : 1\n\"B\" : 3");
+    const PieLayout right = layout_pie(chart);
+    struct Case {
+        const char* name;
+        PieLegendPosition position;
+        bool beside, above, below;
+    } cases[] = {{"left", PieLegendPosition::Left, true, false, false},
+                 {"top", PieLegendPosition::Top, false, true, false},
+                 {"bottom", PieLegendPosition::Bottom, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieLayout layout = layout_pie(chart, PieOptions{0.75, 0, c.position});
+        const Rect& first = layout.legend.front().swatch;
+        const Rect& last = layout.legend.back().swatch;
+        if (c.beside) {
+            EXPECT_LT(first.x + 100, layout.center.x - layout.radius);
+        }
+        if (c.above) {
+            EXPECT_LT(last.bottom(), layout.center.y - layout.radius);
+        }
+        if (c.below) {
+            EXPECT_GT(first.y, layout.center.y + layout.radius);
+        }
+        // The frame holds the pie and the whole legend.
+        EXPECT_LE(layout.bounds.y, std::min(first.y, layout.center.y - layout.radius));
+        EXPECT_GE(layout.bounds.bottom(), std::max(last.bottom(), layout.center.y + layout.radius));
+        EXPECT_GE(layout.bounds.right(), layout.center.x + layout.radius);
+    }
+    PieLayout donut = layout_pie(chart, PieOptions{0.5, 0.4, PieLegendPosition::Right});
+    EXPECT_NEAR(donut.inner_radius, right.radius * 0.4, 1e-9);
+    const Point label = donut.slices[0].label_center;
+    EXPECT_NEAR(std::hypot(label.x - donut.center.x, label.y - donut.center.y), donut.radius / 2,
+                1e-9);
+    Result rendered = render("%%{init: {'pie': {'donutHole': 0.4}}}%%\npie\n\"all\" : 5");
+    ASSERT_TRUE(rendered.ok());
+    EXPECT_EQ(rendered.svg().find("<circle cx=\"225\" cy=\"225\" r=\"185\""),
+              std::string::npos); // a ring, not a full disc
+    testing::expect_drawable(rendered.svg());
+}
+
 TEST(PieLayout, ShowDataAddsValuesAndTheLegendFitsTheWidth) {
     PieChart chart = parse("pie showData\n\"A long legend entry\" : 42.5");
     PieLayout layout = layout_pie(chart);
