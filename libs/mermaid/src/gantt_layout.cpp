@@ -95,7 +95,8 @@ GanttLayout layout_gantt(const GanttDiagram& diagram, double width) {
         }
     }
 
-    // Section titles at the middle of their rows.
+    // Section titles at the middle of their rows, two pixels below their bands' middle as in
+    // the reference.
     std::size_t row = 0;
     for (std::size_t s = 0; s < diagram.sections.size() || (s == 0 && row < diagram.tasks.size());
          ++s) {
@@ -108,7 +109,7 @@ GanttLayout layout_gantt(const GanttDiagram& diagram, double width) {
         if (s >= diagram.sections.size() || count == 0)
             continue;
         LabelBlock label = layout_label(diagram.sections[s], LabelSyntax::Plain, font);
-        double middle = kTopPadding + (double(first) + double(count) / 2) * kRowHeight - 2;
+        double middle = kTopPadding + (double(first) + double(count) / 2) * kRowHeight;
         layout.section_titles.push_back({Point{10, middle}, std::move(label)});
     }
     layout.bounds = {0, 0, width, layout.height};

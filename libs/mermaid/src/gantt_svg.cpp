@@ -47,7 +47,20 @@ std::string write_gantt_svg(const GanttDiagram& diagram, const GanttLayout& layo
                             const Palette& palette) {
     const bool dark = palette.dark;
     SvgWriter svg(layout.bounds, palette.font_family);
-    // Row backgrounds by section, four styles in turn, faint.
+    const Rgba exclude = dark ? adjust_hsl(rgb(0xff0000), 52.94, -71.19, -1.57) : rgb(0xeeeeee);
+    for (const Rect& r : layout.excluded)
+        svg.rect(r, Paint{exclude, std::nullopt, 1, {}});
+    // Grid lines take the text colour of the page outside the diagram, black, in both themes.
+    const Rgba tick = rgb(0x000000, 0.8);
+    const FontStyle tick_font{10, false, false};
+    for (const auto& [x, text] : layout.ticks) {
+        double px = std::floor(x) + 0.5;
+        svg.line({px, layout.grid_top}, {px, layout.grid_bottom}, Paint{std::nullopt, tick, 1, {}});
+        svg.text(text, {px, layout.grid_bottom + 3 + 10}, TextAnchor::Middle, tick_font,
+                 palette.text);
+    }
+    // Row backgrounds by section, four styles in turn, faint, over the excluded days and the
+    // grid.
     const Rgba row_fill[4] = {
         dark ? adjust_hsl(rgb(0xff0000), 52.94, -71.19, 8.43) : rgb(0x6666ff, 0.49),
         dark ? rgb(0x333333) : rgb(0xffffff), dark ? rgb(0xEAE8D9) : rgb(0xfff400),
@@ -56,17 +69,6 @@ std::string write_gantt_svg(const GanttDiagram& diagram, const GanttLayout& layo
         Rgba fill = row_fill[section % 4];
         fill.a *= 0.2;
         svg.rect(rect, Paint{fill, std::nullopt, 1, {}});
-    }
-    const Rgba exclude = dark ? adjust_hsl(rgb(0xff0000), 52.94, -71.19, -1.57) : rgb(0xeeeeee);
-    for (const Rect& r : layout.excluded)
-        svg.rect(r, Paint{exclude, std::nullopt, 1, {}});
-    Rgba tick = dark ? rgb(0xd3d3d3, 0.8) : rgb(0x000000, 0.8);
-    const FontStyle tick_font{10, false, false};
-    for (const auto& [x, text] : layout.ticks) {
-        double px = std::floor(x) + 0.5;
-        svg.line({px, layout.grid_top}, {px, layout.grid_bottom}, Paint{std::nullopt, tick, 1, {}});
-        svg.text(text, {px, layout.grid_bottom + 3 + 10}, TextAnchor::Middle, tick_font,
-                 palette.text);
     }
 
     const FontStyle font{11, false, false};

@@ -63,13 +63,30 @@ std::string cornered_path(Point a, const std::vector<Point>& corners, Point b) {
     return d.str();
 }
 
+// The extent of a box turned by `degrees` about `pivot`: its corners turned.
+Rect turned(const Rect& box, double degrees, Point pivot) {
+    if (degrees == 0)
+        return box;
+    const double s = std::sin(degrees * std::numbers::pi / 180);
+    const double k = std::cos(degrees * std::numbers::pi / 180);
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (Point q : {Point{box.x, box.y}, Point{box.right(), box.y}, Point{box.x, box.bottom()},
+                    Point{box.right(), box.bottom()}}) {
+        double dx = q.x - pivot.x, dy = q.y - pivot.y;
+        Point t{pivot.x + dx * k - dy * s, pivot.y + dx * s + dy * k};
+        x0 = std::min(x0, t.x), y0 = std::min(y0, t.y);
+        x1 = std::max(x1, t.x), y1 = std::max(y1, t.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 } // namespace
 
 GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options,
                           double font_size) {
     GitLayout layout;
     const bool vertical = graph.direction != GitDirection::LeftRight;
-    const bool rotate = options.rotate_commit_labels && !vertical;
+    const bool rotate = options.rotate_commit_labels;
     const FontStyle branch_style{font_size, false, false};
     const FontStyle label_style{kGitLabelFontSize, false, false};
     const double branch_text_height = font_height(branch_style);
@@ -110,7 +127,7 @@ GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options
     // Bottom to top is top to bottom mirrored along the time axis.
     if (graph.direction == GitDirection::BottomTop)
         for (PlacedCommit& placed : layout.commits)
-            placed.center.y = max_along + kVerticalStart - placed.center.y;
+            placed.center.y = max_along - placed.center.y;
 
     // Lane lines and branch labels.
     for (PlacedLane& lane : layout.lanes) {
@@ -124,8 +141,7 @@ GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options
             lane.line_from = {lane.position, kVerticalStart};
             lane.line_to = {lane.position, max_along};
             box.x = lane.position - box.width / 2;
-            box.y = graph.direction == GitDirection::BottomTop ? max_along + 4
-                                                               : kVerticalStart - box.height - 6;
+            box.y = graph.direction == GitDirection::BottomTop ? max_along : 0;
         }
         lane.label_center = box.center();
     }
@@ -155,27 +171,43 @@ GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options
                 placed.label_rotation = -45;
             }
         } else {
-            placed.label_baseline = {c.x - w - 16 - kLabelPadY,
-                                     c.y + (font_ascent(label_style) - font_descent(label_style)) /
-                                               2};
-            placed.label_box = {c.x - w - 16 - 2 * kLabelPadY, c.y - label_height / 2 - kLabelPadY,
-                                w + 2 * kLabelPadY, label_height + 2 * kLabelPadY};
+            // Left of the commit, its top a little above the commit's middle; turned 45 degrees
+            // up about the commit when labels are turned.
+            placed.label_baseline = {c.x - w - 4 * kLabelPadX, c.y - 12 + label_height};
+            placed.label_box = {c.x - w - 4 * kLabelPadX - 5, c.y - 12, w + 2 * kLabelPadY,
+                                label_height + 2 * kLabelPadY};
+            if (rotate) {
+                placed.rotation_pivot = c;
+                placed.label_rotation = -45;
+            }
         }
-        // Tags stack away from the commit: above it left to right, to its right otherwise.
-        double next = vertical ? c.x + kGitCommitRadius + 14 : c.y - kGitCommitRadius - 4;
-        for (const std::string& tag : commit.tags) {
+        // Tags stack above the commit left to right; in vertical graphs they hang from its
+        // right, turned 45 degrees down, each further along.
+        double next = c.y - kGitCommitRadius - 4;
+        const double h = label_height + 2 * kLabelPadY;
+        for (std::size_t k = 0; k < commit.tags.size(); ++k) {
+            const std::string& tag = commit.tags[k];
             double tw = text_width(tag, label_style);
             PlacedTag placed_tag;
             placed_tag.text = tag;
-            double h = label_height + 2 * kLabelPadY;
             if (!vertical) {
                 placed_tag.box = {c.x - tw / 2 - kLabelPadX, next - h, tw + 2 * kLabelPadX, h};
+                placed_tag.text_center = placed_tag.box.center();
                 next -= h + 4;
             } else {
-                placed_tag.box = {next, c.y - h / 2, tw + 2 * kLabelPadX, h};
-                next += tw + 2 * kLabelPadX + h / 2 + 6;
+                constexpr double kShift = 12; // the turned tag also moves down and right
+                const Point pivot{c.x + kShift, c.y - kLayoutOffset + kShift};
+                const double y = pivot.y + 20 * double(k);
+                placed_tag.box = {pivot.x + 10, y - h / 2, tw + 4, h};
+                // The text starts before the body, as in the reference.
+                placed_tag.tip = 10;
+                placed_tag.hole = 8;
+                placed_tag.text_center = {
+                    pivot.x + 5 + 2 * std::numbers::sqrt2 + tw / 2,
+                    y + 3 - (font_ascent(label_style) - font_descent(label_style)) / 2};
+                placed_tag.rotation = 45;
+                placed_tag.pivot = pivot;
             }
-            placed_tag.text_center = placed_tag.box.center();
             placed.tags.push_back(std::move(placed_tag));
         }
     }
@@ -260,28 +292,11 @@ GitLayout layout_gitgraph(const GitGraph& graph, const GitLayoutOptions& options
     for (const PlacedCommit& placed : layout.commits) {
         const double r = kGitCommitRadius;
         take({placed.center.x - r, placed.center.y - r, 2 * r, 2 * r});
-        if (placed.show_label) {
-            Rect box = placed.label_box;
-            if (placed.label_rotation != 0) {
-                // The turned box's extent: its corners turned about the pivot.
-                const double s = std::sin(placed.label_rotation * std::numbers::pi / 180);
-                const double k = std::cos(placed.label_rotation * std::numbers::pi / 180);
-                double bx0 = 1e18, by0 = 1e18, bx1 = -1e18, by1 = -1e18;
-                for (Point q : {Point{box.x, box.y}, Point{box.right(), box.y},
-                                Point{box.x, box.bottom()}, Point{box.right(), box.bottom()}}) {
-                    double dx = q.x - placed.rotation_pivot.x, dy = q.y - placed.rotation_pivot.y;
-                    Point t{placed.rotation_pivot.x + dx * k - dy * s,
-                            placed.rotation_pivot.y + dx * s + dy * k};
-                    bx0 = std::min(bx0, t.x), by0 = std::min(by0, t.y);
-                    bx1 = std::max(bx1, t.x), by1 = std::max(by1, t.y);
-                }
-                box = {bx0, by0, bx1 - bx0, by1 - by0};
-            }
-            take(box);
-        }
+        if (placed.show_label)
+            take(turned(placed.label_box, placed.label_rotation, placed.rotation_pivot));
         for (const PlacedTag& tag : placed.tags)
-            take({tag.box.x - tag.box.height / 2, tag.box.y, tag.box.width + tag.box.height / 2,
-                  tag.box.height});
+            take(turned({tag.box.x - tag.tip, tag.box.y, tag.box.width + tag.tip, tag.box.height},
+                        tag.rotation, tag.pivot));
     }
     layout.bounds = {x0, y0, x1 - x0, y1 - y0};
     return layout;

@@ -12,7 +12,7 @@ namespace mermaid {
 struct GitLayoutOptions {
     bool show_branches = true;
     bool show_commit_labels = true;
-    bool rotate_commit_labels = true; // left to right only
+    bool rotate_commit_labels = true;
 };
 
 struct PlacedLane {
@@ -26,8 +26,12 @@ struct PlacedLane {
 
 struct PlacedTag {
     std::string text;
-    Rect box; // the tag's body; its point is drawn to the left
+    Rect box;        // the tag's body; its point is drawn to the left
+    double tip = 8;  // how far the point reaches left of the body
+    double hole = 4; // where the hole is, left of the body
     Point text_center;
+    double rotation = 0; // degrees about `pivot`, clockwise; tags hang turned in vertical graphs
+    Point pivot;
 };
 
 struct PlacedCommit {

@@ -16,8 +16,18 @@ double centred_baseline(double middle, const FontStyle& style) {
     return middle + (font_ascent(style) - font_descent(style)) / 2;
 }
 
+// The frame of a highlighted commit: the lane's inverse colour, which the light theme darkens
+// (the first lane's twice).
+Rgba highlight_color(const Palette& palette, const ConfigTree& config, std::size_t lane) {
+    const std::size_t i = lane % palette.git_inverse.size();
+    const Rgba& inverse = palette.git_inverse[i];
+    if (palette.dark || config.text("themeVariables.gitInv" + std::to_string(i)))
+        return inverse;
+    return darken(inverse, i == 0 ? 50 : 25);
+}
+
 void draw_commit(SvgWriter& svg, const GitCommit& commit, const PlacedCommit& placed,
-                 const Palette& palette) {
+                 const Palette& palette, const ConfigTree& config) {
     const Rgba lane = palette.git[placed.color % palette.git.size()];
     const Point c = placed.center;
     const Paint dot{lane, lane, 1, {}};
@@ -25,9 +35,11 @@ void draw_commit(SvgWriter& svg, const GitCommit& commit, const PlacedCommit& pl
     const bool merge = commit.parents.size() == 2 && commit.type != CommitType::CherryPick;
     switch (commit.type) {
     case CommitType::Highlight: {
-        const Rgba inverse = palette.git_inverse[placed.color % palette.git_inverse.size()];
+        const Rgba inverse = highlight_color(palette, config, placed.color);
         svg.rect({c.x - 10, c.y - 10, 20, 20}, Paint{inverse, inverse, 1, {}});
-        svg.rect({c.x - 6, c.y - 6, 12, 12}, dot);
+        // The inner square takes the diagram's background, leaving a frame of the lane's
+        // inverse colour.
+        svg.rect({c.x - 6, c.y - 6, 12, 12}, Paint{palette.primary, palette.primary, 1, {}});
         break;
     }
     case CommitType::Reverse: {
@@ -39,7 +51,8 @@ void draw_commit(SvgWriter& svg, const GitCommit& commit, const PlacedCommit& pl
         break;
     }
     case CommitType::CherryPick: {
-        svg.circle(c, kGitCommitRadius, dot);
+        // A cherry-picked commit is drawn in the text colour, whatever its lane.
+        svg.circle(c, kGitCommitRadius, Paint{palette.text, std::nullopt, 0, {}});
         svg.circle({c.x - 3, c.y + 2}, 2.75, Paint{white, std::nullopt, 0, {}});
         svg.circle({c.x + 3, c.y + 2}, 2.75, Paint{white, std::nullopt, 0, {}});
         Paint stem{std::nullopt, white, 1, {}};
@@ -50,7 +63,7 @@ void draw_commit(SvgWriter& svg, const GitCommit& commit, const PlacedCommit& pl
     case CommitType::Merge:
     case CommitType::Normal:
         if (merge) {
-            svg.circle(c, 9, dot);
+            svg.circle(c, kGitCommitRadius, dot);
             svg.circle(c, 6, Paint{palette.primary, palette.primary, 1, {}});
         } else {
             svg.circle(c, kGitCommitRadius, dot);
@@ -60,18 +73,27 @@ void draw_commit(SvgWriter& svg, const GitCommit& commit, const PlacedCommit& pl
 }
 
 void draw_tag(SvgWriter& svg, const PlacedTag& tag, const Palette& palette) {
+    if (tag.rotation != 0)
+        svg.begin_rotated_group(tag.rotation, tag.pivot);
     const Rect& b = tag.box;
     const double cy = b.center().y;
-    svg.polygon({{b.x - b.height / 2, cy},
+    // The point ends in a short flat edge, the hole just inside it.
+    svg.polygon({{b.x - tag.tip, cy + 2},
+                 {b.x - tag.tip, cy - 2},
                  {b.x, b.y},
                  {b.right(), b.y},
                  {b.right(), b.bottom()},
                  {b.x, b.bottom()}},
-                Paint{palette.primary, palette.primary_border, 1, {}});
-    svg.circle({b.x - 1, cy}, 1.5, Paint{palette.text, std::nullopt, 0, {}});
+                Paint{palette.primary,
+                      palette.dark ? palette.primary_border : border_for(palette.primary, false),
+                      1,
+                      {}});
+    svg.circle({b.x - tag.hole, cy}, 1.5, Paint{palette.text, std::nullopt, 0, {}});
     const FontStyle style{kGitLabelFontSize, false, false};
-    svg.text(tag.text, {tag.text_center.x, centred_baseline(cy, style)}, TextAnchor::Middle, style,
-             palette.node_text);
+    svg.text(tag.text, {tag.text_center.x, centred_baseline(tag.text_center.y, style)},
+             TextAnchor::Middle, style, palette.node_text);
+    if (tag.rotation != 0)
+        svg.end_group();
 }
 
 } // namespace
@@ -133,7 +155,7 @@ Result render_gitgraph(const DiagramContext& context) {
 
     svg.begin_group("commits");
     for (const PlacedCommit& placed : layout.commits)
-        draw_commit(svg, graph.commits[placed.commit], placed, palette);
+        draw_commit(svg, graph.commits[placed.commit], placed, palette, config);
     svg.end_group();
 
     svg.begin_group("commit-labels");

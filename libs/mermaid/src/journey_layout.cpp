@@ -19,7 +19,7 @@ constexpr double kTaskTop = 110;
 constexpr double kLineBottom = 450;
 constexpr double kHappiest = 300; // y of a face with score 5
 constexpr double kScoreStep = 30;
-constexpr double kTextSize = 14;
+constexpr double kTextSize = 16; // the page font, as the reference shows its labels
 constexpr double kLegendSize = 16;
 
 } // namespace

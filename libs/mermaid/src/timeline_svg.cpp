@@ -18,7 +18,9 @@ Rgba brighter(Rgba c) {
     return c;
 }
 
-std::string top_rounded_box(const Rect& r) {
+// The box's body with rounded top corners; its right side and its bottom reach down to the
+// line under it, as the reference's outline does, the bottom left corner cut short.
+std::string top_rounded_box(const Rect& r, double line_y) {
     constexpr double kRadius = 5;
     PathData d;
     d.move_to({r.x, r.bottom()})
@@ -26,7 +28,8 @@ std::string top_rounded_box(const Rect& r) {
         .quad_to({r.x, r.y}, {r.x + kRadius, r.y})
         .line_to({r.right() - kRadius, r.y})
         .quad_to({r.right(), r.y}, {r.right(), r.y + kRadius})
-        .line_to({r.right(), r.bottom()})
+        .line_to({r.right(), line_y})
+        .line_to({r.x, line_y})
         .close();
     return d.str();
 }
@@ -36,11 +39,15 @@ void draw_box(SvgWriter& svg, const TimelineBox& b, const Palette& palette, bool
     Rect body = b.box;
     body.height -= 5;
     Rgba fill = palette.scale[std::size_t(b.color) % 12];
-    svg.path(top_rounded_box(body), Paint{event ? brighter(fill) : fill, std::nullopt, 1, {}});
+    svg.path(top_rounded_box(body, b.box.bottom()),
+             Paint{event ? brighter(fill) : fill, std::nullopt, 1, {}});
+    // Events are brightened as a whole: fill, line and text.
+    Rgba line = palette.scale_line[std::size_t(b.color) % 12];
+    Rgba text = palette.scale_text[std::size_t(b.color) % 12];
     svg.line({b.box.x, b.box.bottom()}, {b.box.right(), b.box.bottom()},
-             Paint{std::nullopt, palette.scale_line[std::size_t(b.color) % 12], 3, {}});
+             Paint{std::nullopt, event ? brighter(line) : line, 3, {}});
     Point center{body.center().x, body.y + 16.5 + b.label.height / 2};
-    svg.label(b.label, center, palette.scale_text[std::size_t(b.color) % 12]);
+    svg.label(b.label, center, event ? brighter(text) : text);
 }
 
 void arrow(SvgWriter& svg, Point from, Point to, double width, const Rgba& color,

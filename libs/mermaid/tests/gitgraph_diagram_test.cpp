@@ -167,7 +167,13 @@ TEST(GitLayout, LaneOrderAndDirections) {
     EXPECT_LT(tb.commits[0].center.y, tb.commits[2].center.y);
     EXPECT_EQ(tb.commits[1].center.x, tb.commits[2].center.x);
     EXPECT_GT(tb.commits[1].center.x, tb.commits[0].center.x);
-    EXPECT_EQ(tb.commits[0].label_rotation, 0);
+    // Vertical labels are turned about their commits too; tags hang turned the other way.
+    EXPECT_EQ(tb.commits[0].label_rotation, -45);
+    EXPECT_EQ(tb.commits[0].rotation_pivot.y, tb.commits[0].center.y);
+    GitLayout tagged = layout_gitgraph(parsed("gitGraph TB:\ncommit tag: \"v1\"\n"), {}, 16);
+    ASSERT_EQ(tagged.commits[0].tags.size(), 1u);
+    EXPECT_EQ(tagged.commits[0].tags[0].rotation, 45);
+    EXPECT_GT(tagged.commits[0].tags[0].box.x, tagged.commits[0].center.x);
     GitGraph up = parsed("gitGraph BT:\ncommit\nbranch b\ncommit\ncommit");
     GitLayout bt = layout_gitgraph(up, {}, 16);
     EXPECT_GT(bt.commits[0].center.y, bt.commits[2].center.y);
