@@ -85,14 +85,15 @@ QuadrantLayout layout_quadrant(const QuadrantChart& chart) {
         const Rect& r = layout.quadrants[q];
         if (chart.points.empty())
             layout.texts.push_back(
-                {chart.quadrants[q], r.center(), true, false, kQuadrantLabelFontSize, false});
+                {chart.quadrants[q], r.center(), true, false, kQuadrantLabelFontSize, false, q});
         else
             layout.texts.push_back({chart.quadrants[q],
                                     {r.center().x, r.y + kQuadrantTextTopPadding},
                                     true,
                                     true,
                                     kQuadrantLabelFontSize,
-                                    false});
+                                    false,
+                                    q});
     }
     for (const QuadrantPoint& p : chart.points) {
         Point c{plot.x + p.x * plot.width, plot.y + (1 - p.y) * plot.height};

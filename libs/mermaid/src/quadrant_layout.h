@@ -18,6 +18,7 @@ struct QuadrantText {
     bool top = true;
     double size = 16;
     bool rotated = false; // -90 degrees, for the y axis
+    int quadrant = -1;    // 0..3 for the quadrants' own labels
 };
 
 struct QuadrantLayout {

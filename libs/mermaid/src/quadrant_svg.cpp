@@ -27,7 +27,9 @@ Rgba themed(const ConfigTree& config, const char* name, Rgba fallback) {
 void draw_text(SvgWriter& svg, const QuadrantText& t, const Rgba& color) {
     const FontStyle style{t.size, false, false};
     double ascent = font_ascent(style), descent = font_descent(style);
-    double baseline = t.top ? t.at.y + ascent : t.at.y + (ascent - descent) / 2;
+    // Text hung from its top has its baseline eight tenths of the ascent lower, as browsers
+    // place a hanging baseline in fonts without one.
+    double baseline = t.top ? t.at.y + 0.8 * ascent : t.at.y + (ascent - descent) / 2;
     TextAnchor anchor = t.centred ? TextAnchor::Middle : TextAnchor::Start;
     if (t.rotated) {
         svg.begin_rotated_group(-90, t.at);
@@ -58,7 +60,14 @@ Result render_quadrant(const DiagramContext& context) {
     // Text and points in the primary colour's inverse; borders a muted shade of the primary
     // colour, or the dark theme's light border colour.
     const Rgba text = themed(config, "primaryTextColor", invert(palette.primary));
-    const Rgba point_fill = themed(config, "quadrantPointFill", text);
+    // The theme derives the points' colour from the primary colour in a way that gives no
+    // colour at all, so they take the text colour of the picture.
+    const Rgba point_fill = themed(config, "quadrantPointFill", palette.text);
+    // Each quadrant's label a shade darker than the one before.
+    std::array<Rgba, 4> quadrant_text;
+    for (int q = 0; q < 4; ++q)
+        quadrant_text[q] = themed(config, ("quadrant" + std::to_string(q + 1) + "TextFill").c_str(),
+                                  shifted(text, -5.0 * q));
     const Rgba edge = palette.dark ? palette.primary_border : border_for(palette.primary, false);
     const Rgba border = themed(config, "quadrantExternalBorderStrokeFill", edge);
     const Rgba inner = themed(config, "quadrantInternalBorderStrokeFill", edge);
@@ -99,7 +108,7 @@ Result render_quadrant(const DiagramContext& context) {
 
     svg.begin_group("labels");
     for (const QuadrantText& t : layout.texts)
-        draw_text(svg, t, text);
+        draw_text(svg, t, t.quadrant >= 0 ? quadrant_text[t.quadrant] : text);
     svg.end_group();
     return svg.finish();
 }

@@ -14,7 +14,8 @@ namespace {
 constexpr double kTitlePadding = 10;
 constexpr double kAxisTitlePadding = 5;
 constexpr double kAxisLineWidth = 2;
-constexpr double kRightMargin = 10;
+// An axis pads its ends by half its outermost label, at most a fifth of its length.
+constexpr double kMaxOuterShare = 0.2;
 // Bars take this share of a category's slot, less 5 % between neighbours.
 constexpr double kBarToSlot = 0.7;
 constexpr double kBarGap = 0.05;
@@ -93,8 +94,9 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     layout.size = {kXyChartWidth, kXyChartHeight};
     const FontStyle label_style{kXyLabelFontSize, false, false};
     const double label_height = font_height(label_style);
-    const double title_space = chart.title.empty() ? 0 : kXyTitleFontSize + 2 * kTitlePadding;
-    layout.title_center = {kXyChartWidth / 2, kTitlePadding + kXyTitleFontSize / 2};
+    const double title_space =
+        chart.title.empty() ? 0 : font_height({kXyTitleFontSize, false, false}) + 2 * kTitlePadding;
+    layout.title_center = {kXyChartWidth / 2, title_space / 2};
 
     // Categories: the x axis's own, or the points numbered along a numeric x axis.
     const std::size_t n = point_count(chart);
@@ -122,7 +124,8 @@ XyChartLayout layout_xychart(const XyChart& chart) {
         for (double v : category_ticks)
             category_labels.push_back(tick_label(v));
 
-    const double axis_title_space = kXyAxisTitleFontSize + 2 * kAxisTitlePadding;
+    const double axis_title_space =
+        font_height({kXyAxisTitleFontSize, false, false}) + 2 * kAxisTitlePadding;
     auto horizontal_axis_height = [&](const std::string& title) {
         return label_height + 2 * kXyLabelPadding + kXyTickLength + kAxisLineWidth +
                (title.empty() ? 0 : axis_title_space);
@@ -138,13 +141,15 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     XyAxisLayout& val = layout.value_axis;
     cat.title = chart.x.title;
     val.title = chart.y.title;
+    // The plot fills what the title and the axes leave, to the right edge; each axis keeps its
+    // outermost labels inside by padding its ends.
+    double cat_outer = 0, val_outer = 0;
     if (!chart.horizontal) {
         double left = vertical_axis_width(value_labels, val.title);
         double bottom = horizontal_axis_height(cat.title);
-        double right =
-            std::max(kRightMargin, band ? 0 : text_width(category_labels.back(), label_style) / 2);
-        plot = {left, title_space + label_height / 2, kXyChartWidth - left - right,
-                kXyChartHeight - title_space - label_height / 2 - bottom};
+        plot = {left, title_space, kXyChartWidth - left, kXyChartHeight - title_space - bottom};
+        cat_outer = std::min(widest(category_labels) / 2, kMaxOuterShare * plot.width);
+        val_outer = std::min(label_height / 2, kMaxOuterShare * plot.height);
         cat.horizontal = true;
         cat.line = plot.bottom();
         val.horizontal = false;
@@ -153,9 +158,9 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     } else {
         double left = vertical_axis_width(category_labels, cat.title);
         double top = horizontal_axis_height(val.title);
-        double right = std::max(kRightMargin, text_width(value_labels.back(), label_style) / 2);
-        plot = {left, title_space + top, kXyChartWidth - left - right,
-                kXyChartHeight - title_space - top - label_height / 2};
+        plot = {left, title_space + top, kXyChartWidth - left, kXyChartHeight - title_space - top};
+        cat_outer = std::min(label_height / 2, kMaxOuterShare * plot.height);
+        val_outer = std::min(widest(value_labels) / 2, kMaxOuterShare * plot.width);
         cat.horizontal = false;
         cat.at_start = true;
         cat.line = plot.x;
@@ -168,10 +173,23 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     const double cat_from = chart.horizontal ? plot.y : plot.x;
     const double cat_span = chart.horizontal ? plot.height : plot.width;
     const std::size_t slots = band ? categories.size() : std::max<std::size_t>(n, 1);
-    // Slot distance d with an outer padding of 0.35 d at both ends: d = span / (slots - 0.3).
-    const double slot = cat_span / (double(slots) - (1 - kBarToSlot));
-    const double outer = slot * kBarToSlot / 2;
-    auto slot_center = [&](std::size_t i) { return cat_from + outer + slot * double(i); };
+    const double tick_count =
+        double(std::max<std::size_t>(band ? categories.size() : category_ticks.size(), 1));
+    // With bars the ends are padded by at least seven tenths of half a tick's distance, in
+    // whole pixels, so that the outermost bars fit.
+    bool bars = false;
+    for (const XySeries& series : chart.series)
+        bars = bars || series.kind == XySeriesKind::Bar;
+    if (bars) {
+        double distance = (cat_span - 2 * cat_outer) / tick_count;
+        if (kBarToSlot * distance > 2 * cat_outer)
+            cat_outer = std::floor(kBarToSlot * distance / 2);
+    }
+    const double outer = cat_outer;
+    const double slot = slots > 1 ? (cat_span - 2 * outer) / double(slots - 1) : 0;
+    auto slot_center = [&](std::size_t i) {
+        return slots > 1 ? cat_from + outer + slot * double(i) : cat_from + cat_span / 2;
+    };
     auto numeric_position = [&](double v) {
         double share = x_max == x_min ? 0.5 : (v - x_min) / (x_max - x_min);
         return cat_from + outer + share * (cat_span - 2 * outer);
@@ -182,7 +200,8 @@ XyChartLayout layout_xychart(const XyChart& chart) {
         double step = n > 1 ? (x_max - x_min) / double(n - 1) : 0;
         return numeric_position(x_min + step * double(i));
     };
-    const double bar_width = std::min(2 * outer, slot) * (1 - kBarGap);
+    const double bar_width =
+        std::min(2 * outer, (cat_span - 2 * outer) / tick_count) * (1 - kBarGap);
     if (band)
         for (std::size_t i = 0; i < categories.size(); ++i)
             cat.ticks.push_back({slot_center(i), categories[i]});
@@ -193,7 +212,8 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     // Along the value axis: up the page, or to the right when horizontal.
     auto value_position = [&](double v) {
         double share = (v - v_min) / (v_max - v_min);
-        return chart.horizontal ? plot.x + share * plot.width : plot.bottom() - share * plot.height;
+        return chart.horizontal ? plot.x + val_outer + share * (plot.width - 2 * val_outer)
+                                : plot.bottom() - val_outer - share * (plot.height - 2 * val_outer);
     };
     for (double v : value_ticks)
         val.ticks.push_back({value_position(v), tick_label(v)});

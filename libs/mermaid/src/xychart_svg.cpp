@@ -16,7 +16,7 @@ constexpr double kLineWidth = 2;
 constexpr const char* kDefaultSeriesColors =
     "#ECECFF,#8493A6,#FFC3A0,#DCDDE1,#B8E994,#D1A36F,#C3CDE6,#FFB6C1,#496078,#F8F3E3";
 constexpr const char* kDarkSeriesColors =
-    "#FFF4DD,#FFD8B1,#FFA07A,#ECEFF1,#D6DBDF,#C3E0A8,#FFB6A4,#FFD74D,#738FA7,#FFFFF0";
+    "#3498db,#2ecc71,#e74c3c,#f1c40f,#bdc3c7,#ffffff,#34495e,#9b59b6,#1abc9c,#e67e22";
 
 std::vector<Rgba> series_colors(const DiagramContext& context) {
     std::string list = context.palette.dark ? kDarkSeriesColors : kDefaultSeriesColors;
@@ -96,7 +96,11 @@ Result render_xychart(const DiagramContext& context) {
     const Palette& palette = context.palette;
     const std::vector<Rgba> colors = series_colors(context);
     auto series_color = [&](std::size_t series) { return colors[series % colors.size()]; };
-    const Rgba text = palette.node_text;
+    // Text and axes in the primary text colour: the primary colour's inverse unless given.
+    Rgba text = invert(palette.primary);
+    if (auto given = context.preamble.config.text("themeVariables.primaryTextColor"))
+        if (auto color = parse_color(*given))
+            text = *color;
 
     SvgWriter svg({0, 0, layout.size.width, layout.size.height}, palette.font_family);
     svg.rect({0, 0, layout.size.width, layout.size.height},
@@ -105,7 +109,7 @@ Result render_xychart(const DiagramContext& context) {
         const FontStyle title{kXyTitleFontSize, false, false};
         svg.text(chart.title,
                  {layout.title_center.x, centred_baseline(layout.title_center.y, title)},
-                 TextAnchor::Middle, title, palette.title);
+                 TextAnchor::Middle, title, text);
     }
     svg.begin_group("plot");
     for (const XyBar& bar : layout.bars)

@@ -75,9 +75,12 @@ TEST(XyLayout, BarsRiseFromTheBaseToTheirValues) {
     XyChartLayout layout = layout_xychart(c);
     ASSERT_EQ(layout.bars.size(), 3u);
     const Rect& plot = layout.plot;
-    EXPECT_NEAR(layout.bars[0].box.height, 0, 1e-9);
-    EXPECT_NEAR(layout.bars[1].box.height, plot.height / 2, 1e-9);
-    EXPECT_NEAR(layout.bars[2].box.y, plot.y, 1e-9);
+    // The value range lies inside the axis, padded at both ends by half a label's height.
+    const double pad = layout.bars[0].box.height;
+    EXPECT_GT(pad, 4);
+    EXPECT_LT(pad, plot.height / 5);
+    EXPECT_NEAR(layout.bars[1].box.height, pad + (plot.height - 2 * pad) / 2, 1e-9);
+    EXPECT_NEAR(layout.bars[2].box.y, plot.y + pad, 1e-9);
     for (const XyBar& bar : layout.bars) {
         EXPECT_NEAR(bar.box.bottom(), plot.bottom(), 1e-9);
         EXPECT_GE(bar.box.x, plot.x);
@@ -88,8 +91,8 @@ TEST(XyLayout, BarsRiseFromTheBaseToTheirValues) {
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(layout.bars[i].box.center().x, layout.category_axis.ticks[i].position, 1e-9);
     ASSERT_EQ(layout.lines.size(), 1u);
-    EXPECT_NEAR(layout.lines[0].points[0].y, plot.y, 1e-9);
-    EXPECT_NEAR(layout.lines[0].points[2].y, plot.bottom(), 1e-9);
+    EXPECT_NEAR(layout.lines[0].points[0].y, plot.y + pad, 1e-9);
+    EXPECT_NEAR(layout.lines[0].points[2].y, plot.bottom() - pad, 1e-9);
 }
 
 TEST(XyLayout, HorizontalChartsRunBarsToTheRight) {
@@ -97,8 +100,10 @@ TEST(XyLayout, HorizontalChartsRunBarsToTheRight) {
     XyChartLayout layout = layout_xychart(c);
     ASSERT_EQ(layout.bars.size(), 2u);
     EXPECT_NEAR(layout.bars[0].box.x, layout.plot.x, 1e-9);
-    EXPECT_NEAR(layout.bars[0].box.width, layout.plot.width / 2, 1e-9);
-    EXPECT_NEAR(layout.bars[1].box.right(), layout.plot.right(), 1e-9);
+    // Both ends of the value axis are padded by the same amount.
+    const double pad = layout.plot.right() - layout.bars[1].box.right();
+    EXPECT_GT(pad, 0);
+    EXPECT_NEAR(layout.bars[0].box.width, pad + (layout.plot.width - 2 * pad) / 2, 1e-9);
     EXPECT_LT(layout.bars[0].box.y, layout.bars[1].box.y); // first category on top
     EXPECT_FALSE(layout.category_axis.horizontal);
     EXPECT_TRUE(layout.value_axis.horizontal);
