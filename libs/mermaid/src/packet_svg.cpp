@@ -35,8 +35,9 @@ Result render_packet(const DiagramContext& context) {
     const PacketLayout layout = layout_packet(diagram);
     const Palette& palette = context.palette;
 
-    // Blocks keep their light fill and black text in both themes; the numbers and the title
-    // outside the blocks follow the theme's text colour so they stay readable on dark pages.
+    // Light blocks with black text and outlines; the dark theme fills them with its
+    // background and draws outlines, labels and title in its primary text colour. The bit
+    // numbers take the theme's text colour.
     const ConfigTree* vars = context.preamble.config.find("themeVariables.packet");
     auto color = [&](const char* name, Rgba fallback) {
         if (vars)
@@ -45,12 +46,13 @@ Result render_packet(const DiagramContext& context) {
                     return *parsed_color;
         return fallback;
     };
-    const Rgba fill = color("blockFillColor", rgb(0xefefef));
-    const Rgba stroke = color("blockStrokeColor", rgb(0x000000));
-    const Rgba label = color("labelColor", rgb(0x000000));
-    const Rgba outside = palette.dark ? palette.text : rgb(0x000000);
-    const Rgba bits = color("startByteColor", outside);
-    const Rgba title = color("titleColor", outside);
+    const bool dark = palette.dark;
+    const Rgba ink = dark ? invert(palette.primary) : rgb(0x000000);
+    const Rgba fill = color("blockFillColor", dark ? palette.background : rgb(0xefefef));
+    const Rgba stroke = color("blockStrokeColor", ink);
+    const Rgba label = color("labelColor", ink);
+    const Rgba bits = color("startByteColor", dark ? palette.text : rgb(0x000000));
+    const Rgba title = color("titleColor", ink);
 
     SvgWriter svg({0, 0, layout.size.width, layout.size.height}, palette.font_family);
     const FontStyle label_style{kLabelFontSize, false, false};
