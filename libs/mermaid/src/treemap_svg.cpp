@@ -143,9 +143,13 @@ Result render_treemap(const DiagramContext& context) {
     SvgWriter svg({bounds.x0 - pad, bounds.y0 - pad, bounds.x1 - bounds.x0 + 2 * pad,
                    bounds.y1 - bounds.y0 + 2 * pad},
                   palette.font_family);
-    if (!diagram.title.empty())
+    if (!diagram.title.empty()) {
+        // The dark theme's title colour is near white, brighter than its text.
+        const bool given = config.text("themeVariables.titleColor").has_value();
+        const Rgba title_color = palette.dark && !given ? Rgba{0xF9, 0xFF, 0xFE, 1} : palette.title;
         svg.text(diagram.title, {layout.size.width / 2, title_baseline}, TextAnchor::Middle,
-                 title_style, palette.title);
+                 title_style, title_color);
+    }
 
     const FontStyle section_style{kSectionFontSize, true, false};
     const FontStyle section_value_style{kSectionValueFontSize, false, true};
