@@ -16,6 +16,7 @@ constexpr double kAxisTitlePadding = 5;
 constexpr double kAxisLineWidth = 2;
 // An axis pads its ends by half its outermost label, at most a fifth of its length.
 constexpr double kMaxOuterShare = 0.2;
+constexpr double kLegendPadding = 10;
 // Bars take this share of a category's slot, less 5 % between neighbours.
 constexpr double kBarToSlot = 0.7;
 constexpr double kBarGap = 0.05;
@@ -89,7 +90,7 @@ std::string tick_label(double value) {
     return buffer;
 }
 
-XyChartLayout layout_xychart(const XyChart& chart) {
+XyChartLayout layout_xychart(const XyChart& chart, bool show_legend) {
     XyChartLayout layout;
     layout.size = {kXyChartWidth, kXyChartHeight};
     const FontStyle label_style{kXyLabelFontSize, false, false};
@@ -141,13 +142,39 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     XyAxisLayout& val = layout.value_axis;
     cat.title = chart.x.title;
     val.title = chart.y.title;
-    // The plot fills what the title and the axes leave, to the right edge; each axis keeps its
-    // outermost labels inside by padding its ends.
+    // Named series are listed right of the plot, when the list fits.
+    const double marker = kXyLegendFontSize * 0.75, marker_gap = kXyLegendFontSize * 0.35,
+                 row_gap = kXyLegendFontSize * 0.5;
+    std::vector<std::size_t> named;
+    double widest_name = 0;
+    if (show_legend)
+        for (std::size_t s = 0; s < chart.series.size(); ++s)
+            if (!chart.series[s].name.empty()) {
+                named.push_back(s);
+                widest_name = std::max(widest_name, text_width(chart.series[s].name,
+                                                               {kXyLegendFontSize, false, false}));
+            }
+    const double legend_width =
+        named.empty() ? 0 : 2 * kLegendPadding + marker + marker_gap + widest_name;
+    const double legend_height = named.empty() ? 0
+                                               : 2 * kLegendPadding +
+                                                     double(named.size()) * kXyLegendFontSize +
+                                                     double(named.size() - 1) * row_gap;
+
+    // The plot fills what the title, the axes and the legend leave, to the right edge; each
+    // axis keeps its outermost labels inside by padding its ends.
     double cat_outer = 0, val_outer = 0;
+    double legend_room = 0;
+    auto fit_legend = [&](double left, double height) {
+        if (!named.empty() && legend_width <= kXyChartWidth - left && legend_height <= height)
+            legend_room = legend_width;
+        return legend_room;
+    };
     if (!chart.horizontal) {
         double left = vertical_axis_width(value_labels, val.title);
         double bottom = horizontal_axis_height(cat.title);
-        plot = {left, title_space, kXyChartWidth - left, kXyChartHeight - title_space - bottom};
+        double height = kXyChartHeight - title_space - bottom;
+        plot = {left, title_space, kXyChartWidth - left - fit_legend(left, height), height};
         cat_outer = std::min(widest(category_labels) / 2, kMaxOuterShare * plot.width);
         val_outer = std::min(label_height / 2, kMaxOuterShare * plot.height);
         cat.horizontal = true;
@@ -158,7 +185,8 @@ XyChartLayout layout_xychart(const XyChart& chart) {
     } else {
         double left = vertical_axis_width(category_labels, cat.title);
         double top = horizontal_axis_height(val.title);
-        plot = {left, title_space + top, kXyChartWidth - left, kXyChartHeight - title_space - top};
+        double height = kXyChartHeight - title_space - top;
+        plot = {left, title_space + top, kXyChartWidth - left - fit_legend(left, height), height};
         cat_outer = std::min(label_height / 2, kMaxOuterShare * plot.height);
         val_outer = std::min(widest(value_labels) / 2, kMaxOuterShare * plot.width);
         cat.horizontal = false;
@@ -228,6 +256,20 @@ XyChartLayout layout_xychart(const XyChart& chart) {
         cat.title_center = {axis_title_space / 2, plot.center().y};
     }
 
+    if (legend_room > 0) {
+        const double x = plot.right() + kLegendPadding;
+        const double top =
+            plot.y + std::max((plot.height - legend_height) / 2, 0.0) + kLegendPadding;
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            const double y = top + double(k) * (kXyLegendFontSize + row_gap);
+            const bool bar = chart.series[named[k]].kind == XySeriesKind::Bar;
+            layout.legend.push_back(
+                {named[k],
+                 bar ? Rect{x, y, marker, marker} : Rect{x, y + marker / 2, marker, 0},
+                 {x + marker + marker_gap, y + marker / 2}});
+        }
+    }
+
     for (std::size_t s = 0; s < chart.series.size(); ++s) {
         const XySeries& series = chart.series[s];
         const std::size_t count = std::min(series.values.size(), band ? slots : n);
@@ -271,6 +313,8 @@ std::string dump_xychart_layout(const XyChart&, const XyChartLayout& layout) {
     }
     for (const XyBar& bar : layout.bars)
         out += "bar " + std::to_string(bar.series) + " " + rect(bar.box) + "\n";
+    for (const XyLegendItem& item : layout.legend)
+        out += "legend " + std::to_string(item.series) + " marker " + rect(item.marker) + "\n";
     for (const XyLine& line : layout.lines) {
         out += "line " + std::to_string(line.series);
         for (Point p : line.points)

@@ -32,12 +32,20 @@ struct XyLine {
     std::size_t series = 0;
 };
 
+// A named series' entry beside the plot: a square for bars, a short stroke for lines.
+struct XyLegendItem {
+    std::size_t series = 0;
+    Rect marker;
+    Point text; // the label's left end, at its middle
+};
+
 struct XyChartLayout {
     Size size;
     Rect plot;
     XyAxisLayout category_axis, value_axis;
     std::vector<XyBar> bars;
     std::vector<XyLine> lines;
+    std::vector<XyLegendItem> legend;
     Point title_center;
 };
 
@@ -48,8 +56,9 @@ inline constexpr double kXyAxisTitleFontSize = 16;
 inline constexpr double kXyTitleFontSize = 20;
 inline constexpr double kXyTickLength = 5;
 inline constexpr double kXyLabelPadding = 5;
+inline constexpr double kXyLegendFontSize = 14;
 
-XyChartLayout layout_xychart(const XyChart& chart);
+XyChartLayout layout_xychart(const XyChart& chart, bool show_legend = true);
 std::string dump_xychart_layout(const XyChart& chart, const XyChartLayout& layout);
 
 // Round tick values covering [min, max], about `count` of them, at 1, 2 or 5 times a power of

@@ -92,7 +92,8 @@ Result render_xychart(const DiagramContext& context) {
     XyChart& chart = std::get<XyChart>(parsed);
     if (chart.title.empty() && context.preamble.title)
         chart.title = *context.preamble.title;
-    const XyChartLayout layout = layout_xychart(chart);
+    const XyChartLayout layout =
+        layout_xychart(chart, context.preamble.config.flag("xyChart.showLegend").value_or(true));
     const Palette& palette = context.palette;
     const std::vector<Rgba> colors = series_colors(context);
     auto series_color = [&](std::size_t series) { return colors[series % colors.size()]; };
@@ -128,6 +129,22 @@ Result render_xychart(const DiagramContext& context) {
     draw_axis(svg, layout.category_axis, layout.plot, text);
     draw_axis(svg, layout.value_axis, layout.plot, text);
     svg.end_group();
+    if (!layout.legend.empty()) {
+        svg.begin_group("legend");
+        const FontStyle legend_style{kXyLegendFontSize, false, false};
+        for (const XyLegendItem& item : layout.legend) {
+            const Rgba color = series_color(item.series);
+            const Rect& m = item.marker;
+            if (m.height > 0)
+                svg.rect(m, Paint{color, std::nullopt, 0, {}});
+            else
+                svg.line({m.x, m.y}, {m.right(), m.y}, Paint{std::nullopt, color, kLineWidth, {}});
+            svg.text(chart.series[item.series].name,
+                     {item.text.x, centred_baseline(item.text.y, legend_style)}, TextAnchor::Start,
+                     legend_style, text);
+        }
+        svg.end_group();
+    }
     return svg.finish();
 }
 

@@ -109,6 +109,22 @@ TEST(XyLayout, HorizontalChartsRunBarsToTheRight) {
     EXPECT_TRUE(layout.value_axis.horizontal);
 }
 
+TEST(XyLayout, NamedSeriesAreListedRightOfThePlot) {
+    XyChart c = parsed("xychart-beta\nx-axis [a, b]\nbar \"Sales\" [1, 2]\nline [2, 1]\n"
+                       "line \"Goal\" [1, 1]");
+    XyChartLayout layout = layout_xychart(c);
+    ASSERT_EQ(layout.legend.size(), 2u); // the unnamed line is left out
+    EXPECT_EQ(layout.legend[0].series, 0u);
+    EXPECT_GT(layout.legend[0].marker.height, 0); // a square for bars
+    EXPECT_EQ(layout.legend[1].series, 2u);
+    EXPECT_EQ(layout.legend[1].marker.height, 0); // a stroke for lines
+    EXPECT_GE(layout.legend[0].marker.x, layout.plot.right());
+    EXPECT_LT(layout.legend[0].marker.y, layout.legend[1].marker.y);
+    XyChartLayout without = layout_xychart(c, false);
+    EXPECT_TRUE(without.legend.empty());
+    EXPECT_EQ(without.plot.right(), kXyChartWidth);
+}
+
 TEST(XyLayout, ValuesOutsideTheAxisRangeStayInThePlot) {
     XyChart c = parsed("xychart-beta\nx-axis [a, b]\ny-axis 10 --> 20\nbar [5, 30]");
     XyChartLayout layout = layout_xychart(c);
