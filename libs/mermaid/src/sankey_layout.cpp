@@ -20,11 +20,12 @@ struct Node {
 
 class SankeyLayouter {
 public:
-    SankeyLayouter(const SankeyDiagram& diagram, double padding)
+    SankeyLayouter(const SankeyDiagram& diagram, double padding, SankeyAlign align)
         : m_diagram(diagram)
         , m_nodes(diagram.nodes.size())
         , m_widths(diagram.links.size(), 0)
-        , m_py(padding) {}
+        , m_py(padding)
+        , m_align(align) {}
 
     std::optional<SankeyLayout> run() {
         for (std::size_t l = 0; l < m_diagram.links.size(); ++l) {
@@ -81,10 +82,34 @@ private:
         std::size_t last = 0;
         for (const Node& node : m_nodes)
             last = std::max(last, node.column);
-        // Sinks move to the last column, so every flow runs to the right edge.
-        for (Node& node : m_nodes)
-            if (node.out.empty())
-                node.column = last;
+        if (m_align == SankeyAlign::Right) {
+            // By the longest path down to a sink, counted back from the last column.
+            std::vector<std::size_t> height(n, 0);
+            for (std::size_t k = order.size(); k-- > 0;)
+                for (std::size_t l : m_nodes[order[k]].out)
+                    height[order[k]] =
+                        std::max(height[order[k]], height[m_diagram.links[l].target] + 1);
+            for (std::size_t i = 0; i < n; ++i)
+                m_nodes[i].column = last - std::min(last, height[i]);
+        } else if (m_align == SankeyAlign::Center) {
+            // Sources move up to just before their nearest target.
+            std::vector<std::size_t> depth(n);
+            for (std::size_t i = 0; i < n; ++i)
+                depth[i] = m_nodes[i].column;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!m_nodes[i].in.empty() || m_nodes[i].out.empty())
+                    continue;
+                std::size_t nearest = last + 1;
+                for (std::size_t l : m_nodes[i].out)
+                    nearest = std::min(nearest, depth[m_diagram.links[l].target]);
+                m_nodes[i].column = nearest > 0 ? nearest - 1 : 0;
+            }
+        } else if (m_align == SankeyAlign::Justify) {
+            // Sinks move to the last column, so every flow runs to the right edge.
+            for (Node& node : m_nodes)
+                if (node.out.empty())
+                    node.column = last;
+        }
         m_columns.assign(last + 1, {});
         for (std::size_t i = 0; i < n; ++i)
             m_columns[m_nodes[i].column].push_back(i);
@@ -295,12 +320,14 @@ private:
     std::vector<double> m_widths;
     std::vector<std::vector<std::size_t>> m_columns;
     double m_py;
+    SankeyAlign m_align;
 };
 
 } // namespace
 
-std::optional<SankeyLayout> layout_sankey(const SankeyDiagram& diagram, double node_padding) {
-    return SankeyLayouter(diagram, node_padding).run();
+std::optional<SankeyLayout> layout_sankey(const SankeyDiagram& diagram, double node_padding,
+                                          SankeyAlign align) {
+    return SankeyLayouter(diagram, node_padding, align).run();
 }
 
 std::string dump_sankey_layout(const SankeyDiagram& diagram, const SankeyLayout& layout) {

@@ -32,10 +32,15 @@ inline constexpr double kSankeyWidth = 600;
 inline constexpr double kSankeyHeight = 400;
 inline constexpr double kSankeyNodeWidth = 10;
 
-// Columns by the longest path from a source, sinks in the last column; each column stacked
+// Columns by the longest path from a source, placed by `align`; each column stacked
 // with flows in proportion to their values, then relaxed towards the flows' other ends. Fails
 // (nothing) when the flows form a cycle.
-std::optional<SankeyLayout> layout_sankey(const SankeyDiagram& diagram, double node_padding);
+// Which column a node takes: sinks last (justify), by depth from the sources (left), by
+// height above the sinks (right), or sources next to their first targets (center).
+enum class SankeyAlign { Justify, Left, Right, Center };
+
+std::optional<SankeyLayout> layout_sankey(const SankeyDiagram& diagram, double node_padding,
+                                          SankeyAlign align = SankeyAlign::Justify);
 std::string dump_sankey_layout(const SankeyDiagram& diagram, const SankeyLayout& layout);
 
 } // namespace mermaid

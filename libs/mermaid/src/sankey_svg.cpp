@@ -58,7 +58,13 @@ Result render_sankey(const DiagramContext& context) {
     // A padding beyond the picture's height means nothing more; a negative one is none.
     const double padding =
         std::clamp(config.number("sankey.nodePadding").value_or(kNodePadding), 0.0, kSankeyHeight);
-    auto layout = layout_sankey(diagram, padding + (show_values ? kValueRoom : 0));
+    SankeyAlign align = SankeyAlign::Justify;
+    if (auto given = config.text("sankey.nodeAlignment"))
+        align = *given == "left"     ? SankeyAlign::Left
+                : *given == "right"  ? SankeyAlign::Right
+                : *given == "center" ? SankeyAlign::Center
+                                     : SankeyAlign::Justify;
+    auto layout = layout_sankey(diagram, padding + (show_values ? kValueRoom : 0), align);
     if (!layout)
         return Error{"The Sankey diagram's flows form a cycle; flows must run one way",
                      context.preamble.keyword_line, 1};
@@ -94,18 +100,36 @@ Result render_sankey(const DiagramContext& context) {
                  TextAnchor::Middle, title, palette.title);
     }
 
+    const std::string link_color = config.text("sankey.linkColor").value_or("gradient");
+    const std::optional<Rgba> fixed_link_color =
+        link_color == "gradient" || link_color == "source" || link_color == "target"
+            ? std::nullopt
+            : parse_color(link_color);
+    // An unknown setting keeps the gradient.
+    const bool gradient = link_color != "source" && link_color != "target" && !fixed_link_color;
     svg.begin_group("flows");
     for (std::size_t l = 0; l < diagram.links.size(); ++l) {
         const PlacedSankeyLink& link = layout->links[l];
         const double mid = (link.x0 + link.x1) / 2;
         PathData d;
         d.move_to({link.x0, link.y0}).cubic_to({mid, link.y0}, {mid, link.y1}, {link.x1, link.y1});
-        // Each band fades from its source's colour to its target's, as the reference draws it.
+        // Each band fades from its source's colour to its target's unless the configuration
+        // asks for one of them or for a colour of its own.
         Rgba from = multiplied(node_color(diagram.links[l].source), palette.background);
         Rgba to = multiplied(node_color(diagram.links[l].target), palette.background);
+        if (link_color == "source")
+            to = from;
+        else if (link_color == "target")
+            from = to;
+        else if (fixed_link_color)
+            from = to = multiplied(*fixed_link_color, palette.background);
         from.a = to.a = 0.5;
-        svg.gradient_stroke(d.str(), "flow-" + std::to_string(l), link.x0, link.x1, from, to,
-                            std::max(1.0, link.width));
+        const double width = std::max(1.0, link.width);
+        if (gradient)
+            svg.gradient_stroke(d.str(), "flow-" + std::to_string(l), link.x0, link.x1, from, to,
+                                width);
+        else
+            svg.path(d.str(), Paint{std::nullopt, from, width, {}});
     }
     svg.end_group();
 

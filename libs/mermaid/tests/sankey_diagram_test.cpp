@@ -86,6 +86,29 @@ TEST(SankeyLayout, ColumnsAndSizesFollowTheFlows) {
     }
 }
 
+TEST(SankeyLayout, AlignmentsPickTheColumns) {
+    // A feeds B and C, C feeds D; X feeds D only.
+    SankeyDiagram d = parsed("sankey-beta\nA,B,1\nA,C,1\nC,D,1\nX,D,1\n");
+    struct Case {
+        const char* name;
+        SankeyAlign align;
+        std::size_t b, x; // columns of the early sink B and the late source X
+    } cases[] = {{"justify", SankeyAlign::Justify, 2, 0},
+                 {"left", SankeyAlign::Left, 1, 0},
+                 {"right", SankeyAlign::Right, 2, 1},
+                 {"center", SankeyAlign::Center, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layout = layout_sankey(d, 10, c.align);
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->columns, 3u);
+        EXPECT_EQ(layout->nodes[1].column, c.b);
+        EXPECT_EQ(layout->nodes[4].column, c.x);
+        for (const PlacedSankeyLink& link : layout->links)
+            EXPECT_LT(link.x0, link.x1); // every flow still runs to the right
+    }
+}
+
 TEST(SankeyLayout, NodesOfAColumnDoNotOverlap) {
     auto layout =
         layout_sankey(parsed(testing::read_file(testing::chart_dir() / "sankey-fifty.mmd")), 25);
