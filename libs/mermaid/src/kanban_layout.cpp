@@ -1,4 +1,5 @@
 #include "kanban_model.h"
+#include "label_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,29 +23,6 @@ constexpr double kTitleGap = 2;        // under a title that pushes the cards do
 constexpr double kMetaGap = 8;         // between the ticket and the assignee
 constexpr double kMinimumPadding = 4;  // card edge to text beside a tall metadata row
 constexpr double kLineStepEm = 1.1;
-
-bool is_wide(std::uint32_t cp) {
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-           (cp >= 0x20000 && cp <= 0x3FFFD);
-}
-
-// One UTF-8 character at `pos`: its length, and its code point in `cp`.
-std::size_t utf8_char(std::string_view s, std::size_t pos, std::uint32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[pos]);
-    std::size_t len = c < 0x80             ? 1
-                      : (c & 0xE0) == 0xC0 ? 2
-                      : (c & 0xF0) == 0xE0 ? 3
-                      : (c & 0xF8) == 0xF0 ? 4
-                                           : 1;
-    if (pos + len > s.size())
-        len = 1;
-    cp = len == 1 ? c : (c & (0x7F >> len));
-    for (std::size_t i = 1; i < len; ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    return len;
-}
 
 struct WordHash {
     using is_transparent = void;
@@ -132,7 +110,7 @@ private:
                     push(pos);
                     space = true;
                     start = pos + len;
-                } else if (is_wide(cp)) {
+                } else if (is_wide_character(cp)) {
                     push(pos);
                     start = pos;
                     push(pos + len);

@@ -73,29 +73,6 @@ std::uint32_t entity_code(std::string_view body) {
     return 0;
 }
 
-bool is_wide(std::uint32_t cp) {
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-           (cp >= 0x20000 && cp <= 0x3FFFD);
-}
-
-// Decodes one UTF-8 character at pos; returns its length (1 for a stray byte).
-std::size_t utf8_char(std::string_view s, std::size_t pos, std::uint32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[pos]);
-    std::size_t len = c < 0x80             ? 1
-                      : (c & 0xE0) == 0xC0 ? 2
-                      : (c & 0xF0) == 0xE0 ? 3
-                      : (c & 0xF8) == 0xF0 ? 4
-                                           : 1;
-    if (pos + len > s.size())
-        len = 1;
-    cp = len == 1 ? c : (c & (0x7F >> len));
-    for (std::size_t i = 1; i < len; ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    return len;
-}
-
 using Line = std::vector<TextRun>;
 
 void add_text(Line& line, std::string_view text, bool bold, bool italic) {
@@ -254,7 +231,7 @@ std::vector<Word> words_of(const Line& line) {
             if (cp == ' ') {
                 push();
                 space = true;
-            } else if (is_wide(cp)) {
+            } else if (is_wide_character(cp)) {
                 push();
                 current = run.text.substr(pos, len);
                 push();
@@ -294,6 +271,28 @@ std::vector<Line> wrap_line(const Line& line, const FontStyle& style, double wra
 }
 
 } // namespace
+
+bool is_wide_character(std::uint32_t cp) {
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+           (cp >= 0x20000 && cp <= 0x3FFFD);
+}
+
+std::size_t utf8_char(std::string_view s, std::size_t pos, std::uint32_t& cp) {
+    unsigned char c = static_cast<unsigned char>(s[pos]);
+    std::size_t len = c < 0x80             ? 1
+                      : (c & 0xE0) == 0xC0 ? 2
+                      : (c & 0xF0) == 0xE0 ? 3
+                      : (c & 0xF8) == 0xF0 ? 4
+                                           : 1;
+    if (pos + len > s.size())
+        len = 1;
+    cp = len == 1 ? c : (c & (0x7F >> len));
+    for (std::size_t i = 1; i < len; ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+    return len;
+}
 
 TextWidthScope::TextWidthScope() {
     if (!t_widths) {

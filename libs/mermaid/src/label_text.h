@@ -2,6 +2,8 @@
 
 #include "text_measure.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,11 @@ private:
 
 // text_width, remembered within a TextWidthScope.
 double measured_width(std::string_view utf8, const FontStyle& style);
+
+// One UTF-8 character at pos: its length (1 for a stray byte) and its code point in cp.
+std::size_t utf8_char(std::string_view s, std::size_t pos, std::uint32_t& cp);
+// East Asian wide characters, between which a line may break without a space.
+bool is_wide_character(std::uint32_t cp);
 
 // Mermaid's entity codes (#9829; #quot;) and the HTML ones (&amp; &#9829;) to UTF-8.
 std::string decode_entities(std::string_view text);
