@@ -105,7 +105,9 @@ XyChartLayout layout_xychart(const XyChart& chart, bool show_legend) {
     double x_min = chart.x.min.value_or(1),
            x_max = chart.x.max.value_or(double(std::max<std::size_t>(n, 1)));
     const bool band = chart.x.is_band();
-    auto [v_min, v_max] = value_range(chart);
+    // Plain locals rather than a structured binding: lambdas below capture them.
+    const auto value_bounds = value_range(chart);
+    const double v_min = value_bounds.first, v_max = value_bounds.second;
     std::vector<double> value_ticks = nice_ticks(v_min, v_max, 10);
     std::vector<double> category_ticks =
         band ? std::vector<double>{} : nice_ticks(x_min, x_max, 10);
