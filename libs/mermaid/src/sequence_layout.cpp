@@ -24,6 +24,9 @@ constexpr double kWrapPadding = 10;
 constexpr double kMessageGap = 18;
 constexpr double kAfterSelfLoop = 10;
 constexpr double kTextToLine = 10;
+// Mermaid sets a message's text by its middle one em below the top of its room, which puts
+// the baseline this much nearer the line than text laid from the top of its block.
+constexpr double kMessageTextDrop = 2.5;
 constexpr double kSelfLoopWidth = 60;
 constexpr double kSelfLoopHeight = 20;
 constexpr double kActivationWidth = 10;
@@ -209,13 +212,14 @@ std::variant<SequenceLayout, ParseError> layout_sequence(const SequenceDiagram& 
                 placed.end = {placed.start.x, line_y + kSelfLoopHeight};
                 // The label is centred over the loop's start: on the lifeline, or on the
                 // edge of the activation the loop leaves from.
-                placed.text_center = {placed.start.x, cursor + text_h / 2};
+                placed.text_center = {placed.start.x, cursor + text_h / 2 + kMessageTextDrop};
                 touch(placed.start.x - texts[e].width / 2,
                       std::max(centers[m.from] + kSelfLoopWidth,
                                placed.start.x + texts[e].width / 2));
                 cursor = line_y + kSelfLoopHeight + kAfterSelfLoop;
             } else {
-                placed.text_center = {(centers[m.from] + centers[m.to]) / 2, cursor + text_h / 2};
+                placed.text_center = {(centers[m.from] + centers[m.to]) / 2,
+                                      cursor + text_h / 2 + kMessageTextDrop};
                 touch(std::min(centers[m.from], centers[m.to]),
                       std::max(centers[m.from], centers[m.to]));
                 cursor = line_y;
