@@ -17,7 +17,6 @@ namespace {
 constexpr double kPadding = 12;
 constexpr double kLineGap = 3;
 constexpr double kNotePadding = 10;
-constexpr double kEdgeLabelPadding = 2;
 constexpr double kClusterTitleGap = 8;
 constexpr double kCardinalityAlong = 18;
 constexpr double kCardinalityAside = 10;
@@ -303,10 +302,7 @@ std::optional<ClassLayout> layout_class_diagram(const ClassDiagram& diagram,
             if (link.edge.label_node) {
                 placed.label = std::move(relation_labels[*link.relation]);
                 Point c = laid->centers[*link.edge.label_node];
-                placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
-                                        c.y - placed.label.height / 2 - kEdgeLabelPadding,
-                                        placed.label.width + 2 * kEdgeLabelPadding,
-                                        placed.label.height + 2 * kEdgeLabelPadding};
+                placed.label_box = edge_label_box(c, placed.label);
                 include(bounds, empty, *placed.label_box);
             }
             for (const auto& [block, center] :

@@ -23,7 +23,6 @@ constexpr double kBareNamePaddingY = 30;
 constexpr double kMinEntityWidth = 100;
 constexpr double kMinEntityHeight = 75;
 constexpr double kCellPaddingX = 12.5;
-constexpr double kEdgeLabelPadding = 2;
 // Between an entity and a relationship's label there must be room for the longest marker.
 constexpr double kMarkerRoom = 40;
 // Labels of one rank sit closer together than entities do, as in Mermaid's layout.
@@ -354,10 +353,7 @@ std::optional<ErLayout> layout_er_diagram(const ErDiagram& diagram, const Layout
         }
         if (label_center) {
             placed.label = std::move(labels[r]);
-            placed.label_box = Rect{label_center->x - placed.label.width / 2 - kEdgeLabelPadding,
-                                    label_center->y - placed.label.height / 2 - kEdgeLabelPadding,
-                                    placed.label.width + 2 * kEdgeLabelPadding,
-                                    placed.label.height + 2 * kEdgeLabelPadding};
+            placed.label_box = edge_label_box(*label_center, placed.label);
             include(bounds, empty, *placed.label_box);
         }
         for (const Point& p : placed.path.points)

@@ -20,7 +20,6 @@ constexpr double kTightPadding = 8;
 constexpr double kWrapWidth = 200;
 constexpr double kClusterTitleGap = 8;
 constexpr double kClusterMargin = 8; // as LayeredGraph::cluster_margin
-constexpr double kEdgeLabelPadding = 2;
 constexpr double kArrowLength = 8;
 constexpr double kCircleEndDiameter = 10;
 constexpr double kCrossEndLength = 8;
@@ -385,10 +384,7 @@ std::optional<FlowLayout> layout_single(const Flowchart& chart, const LayoutOpti
                 }
             }
             placed.path = basis_path(route);
-            placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
-                                    c.y - placed.label.height / 2 - kEdgeLabelPadding,
-                                    placed.label.width + 2 * kEdgeLabelPadding,
-                                    placed.label.height + 2 * kEdgeLabelPadding};
+            placed.label_box = edge_label_box(c, placed.label);
             include(bounds, empty, *placed.label_box);
         }
         auto inside_test = [&](std::size_t node, int cluster) -> InsideTest {

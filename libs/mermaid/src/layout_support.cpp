@@ -29,4 +29,10 @@ void include(Rect& bounds, bool& empty, const Rect& r) {
     bounds = {x0, y0, x1 - x0, y1 - y0};
 }
 
+Rect edge_label_box(Point center, const LabelBlock& label) {
+    return {center.x - label.width / 2 - kEdgeLabelPadding,
+            center.y - label.height / 2 - kEdgeLabelPadding, label.width + 2 * kEdgeLabelPadding,
+            label.height + 2 * kEdgeLabelPadding};
+}
+
 } // namespace mermaid

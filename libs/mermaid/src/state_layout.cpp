@@ -29,7 +29,6 @@ constexpr double kNotePaddingX = 15;
 constexpr double kNotePaddingY = 13;
 // Names, descriptions, transition labels and notes wrap at this width.
 constexpr double kWrapWidth = 200;
-constexpr double kEdgeLabelPadding = 2;
 constexpr double kTitleGap = 4;
 // A composite state laid out on its own: room around its contents, under the title band and
 // in the band along its bottom edge.
@@ -571,10 +570,7 @@ private:
                     placed.label =
                         layout_label(transition.label, LabelSyntax::Plain, m_font, kWrapWidth);
                     Point c = laid->centers[*link.edge.label_node];
-                    placed.label_box = Rect{c.x - placed.label.width / 2 - kEdgeLabelPadding,
-                                            c.y - placed.label.height / 2 - kEdgeLabelPadding,
-                                            placed.label.width + 2 * kEdgeLabelPadding,
-                                            placed.label.height + 2 * kEdgeLabelPadding};
+                    placed.label_box = edge_label_box(c, placed.label);
                     include(bounds, empty, *placed.label_box);
                 }
             }
