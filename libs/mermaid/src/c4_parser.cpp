@@ -1,4 +1,5 @@
 #include "c4_model.h"
+#include "text_scan.h"
 
 #include "source_preamble.h"
 
@@ -9,14 +10,6 @@
 namespace mermaid {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 struct Argument {
     std::string name; // "bgColor" for $bgColor="..."; empty for a positional one

@@ -1,4 +1,5 @@
 #include "config_tree.h"
+#include "text_scan.h"
 
 #include <cctype>
 #include <charconv>
@@ -9,14 +10,6 @@ namespace mermaid {
 namespace {
 
 constexpr int kMaxJsonDepth = 32;
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 class JsonReader {
 public:

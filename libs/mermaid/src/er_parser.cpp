@@ -1,4 +1,5 @@
 #include "er_parser.h"
+#include "text_scan.h"
 
 #include "flowchart_parser.h"
 #include "source_preamble.h"
@@ -11,36 +12,9 @@ namespace mermaid {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view first_word(std::string_view s) {
-    std::size_t n = 0;
-    while (n < s.size() && !std::isspace(static_cast<unsigned char>(s[n])))
-        ++n;
-    return s.substr(0, n);
-}
-
 bool is_name_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
-}
-
-std::optional<FlowDirection> direction_word(std::string_view word) {
-    if (word == "TB" || word == "TD")
-        return FlowDirection::TopDown;
-    if (word == "BT")
-        return FlowDirection::BottomUp;
-    if (word == "LR")
-        return FlowDirection::LeftRight;
-    if (word == "RL")
-        return FlowDirection::RightLeft;
-    return std::nullopt;
 }
 
 struct CardinalityToken {

@@ -1,4 +1,5 @@
 #include "flowchart_parser.h"
+#include "text_scan.h"
 
 #include "source_preamble.h"
 
@@ -12,14 +13,6 @@
 namespace mermaid {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool is_id_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||

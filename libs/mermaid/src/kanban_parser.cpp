@@ -1,4 +1,5 @@
 #include "kanban_model.h"
+#include "text_scan.h"
 
 #include "source_preamble.h"
 
@@ -7,14 +8,6 @@
 namespace mermaid {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::string unquote(std::string_view s) {
     s = trim(s);

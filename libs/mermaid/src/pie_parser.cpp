@@ -1,4 +1,5 @@
 #include "pie_diagram.h"
+#include "text_scan.h"
 
 #include "source_preamble.h"
 
@@ -9,14 +10,6 @@
 namespace mermaid {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool starts_with_word(std::string_view line, std::string_view word) {
     return line.starts_with(word) && (line.size() == word.size() ||

@@ -1,3 +1,4 @@
+#include "text_scan.h"
 #include "timeline_diagram.h"
 
 #include "source_preamble.h"
@@ -7,14 +8,6 @@
 namespace mermaid {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool starts_with_word(std::string_view line, std::string_view word) {
     return line.starts_with(word) && (line.size() == word.size() ||

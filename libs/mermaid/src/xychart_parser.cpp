@@ -1,4 +1,5 @@
 #include "xychart_parser.h"
+#include "text_scan.h"
 
 #include "source_preamble.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c));
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 class XyParser {

@@ -1,3 +1,4 @@
+#include "text_scan.h"
 #include "zenuml_model.h"
 
 #include "source_preamble.h"
@@ -12,14 +13,6 @@ namespace {
 bool is_id_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
 }
 
 class ZenumlParser {
