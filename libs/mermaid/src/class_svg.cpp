@@ -1,5 +1,6 @@
 #include "class_layout.h"
 #include "class_parser.h"
+#include "diagram_title.h"
 
 #include "diagram_context.h"
 #include "svg_writer.h"
@@ -11,8 +12,6 @@ namespace mermaid {
 
 namespace {
 
-constexpr double kTitleFontSize = 18;
-constexpr double kTitleGap = 10;
 constexpr double kMarkerHalfWidth = 6;
 constexpr double kLabelBackgroundOpacity = 0.5;
 
@@ -101,27 +100,9 @@ void draw_class(SvgWriter& svg, const ClassDiagram& diagram, const PlacedClass& 
 std::string write_class_svg(const ClassDiagram& diagram, const ClassLayout& layout,
                             const Palette& palette, const LayoutOptions& options,
                             const std::optional<std::string>& title) {
-    Rect content = layout.bounds;
-    LabelBlock title_block;
-    if (title && !title->empty()) {
-        title_block =
-            layout_label(*title, LabelSyntax::Plain, FontStyle{kTitleFontSize, false, false});
-        double extra = title_block.height + kTitleGap;
-        content.y -= extra;
-        content.height += extra;
-        if (title_block.width > content.width) {
-            content.x -= (title_block.width - content.width) / 2;
-            content.width = title_block.width;
-        }
-    }
-    const double pad = options.diagram_padding;
-    SvgWriter svg(
-        {content.x - pad, content.y - pad, content.width + 2 * pad, content.height + 2 * pad},
-        palette.font_family);
-    if (!title_block.empty())
-        svg.label(title_block,
-                  {layout.bounds.center().x, layout.bounds.y - kTitleGap - title_block.height / 2},
-                  palette.title);
+    const TitledFrame frame = titled_frame(layout.bounds, title, options.diagram_padding);
+    SvgWriter svg(frame.view, palette.font_family);
+    draw_title(svg, frame, palette.title);
 
     svg.begin_group("namespaces");
     for (const PlacedNamespace& ns : layout.namespaces) {

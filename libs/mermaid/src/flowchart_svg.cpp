@@ -1,3 +1,4 @@
+#include "diagram_title.h"
 #include "flowchart_layout.h"
 #include "flowchart_parser.h"
 
@@ -15,8 +16,6 @@ namespace {
 constexpr double kArrowHalfWidth = 4;
 // Mermaid draws edge label backgrounds at 0.8 alpha and then at half opacity.
 constexpr double kEdgeLabelOpacity = 0.4;
-constexpr double kTitleFontSize = 18;
-constexpr double kTitleGap = 10;
 
 // Mermaid's edge-thickness and edge-pattern styles.
 double edge_width(EdgeStroke stroke) {
@@ -157,28 +156,11 @@ void draw_node(SvgWriter& svg, const FlowNode& node, const PlacedNode& placed, c
 std::string write_flowchart_svg(const Flowchart& chart, const FlowLayout& layout,
                                 const Palette& palette, const LayoutOptions& options,
                                 const std::optional<std::string>& title) {
-    Rect content = layout.bounds;
-    FontStyle title_font{kTitleFontSize, false, false};
-    LabelBlock title_block;
-    if (title && !title->empty()) {
-        title_block = layout_label(*title, LabelSyntax::Plain, title_font);
-        double extra = title_block.height + kTitleGap;
-        content.y -= extra;
-        content.height += extra;
-        if (title_block.width > content.width) {
-            content.x -= (title_block.width - content.width) / 2;
-            content.width = title_block.width;
-        }
-    }
-    const double pad = options.diagram_padding;
-    Rect view{content.x - pad, content.y - pad, content.width + 2 * pad, content.height + 2 * pad};
-    SvgWriter svg(view, palette.font_family);
+    const TitledFrame frame = titled_frame(layout.bounds, title, options.diagram_padding);
+    SvgWriter svg(frame.view, palette.font_family);
     const FontStyle font = flowchart_font(palette.font_size);
 
-    if (!title_block.empty())
-        svg.label(title_block,
-                  {layout.bounds.center().x, layout.bounds.y - kTitleGap - title_block.height / 2},
-                  palette.title);
+    draw_title(svg, frame, palette.title);
 
     svg.begin_group("clusters");
     for (const PlacedCluster& cluster : layout.clusters) {

@@ -1,3 +1,4 @@
+#include "diagram_title.h"
 #include "state_layout.h"
 #include "state_parser.h"
 
@@ -11,8 +12,6 @@ namespace mermaid {
 
 namespace {
 
-constexpr double kTitleFontSize = 18;
-constexpr double kTitleGap = 10;
 constexpr double kArrowLength = 10;
 constexpr double kArrowHalfWidth = 6;
 constexpr double kLabelBackgroundOpacity = 0.5;
@@ -129,27 +128,9 @@ void draw_state(SvgWriter& svg, const StateDiagram& diagram, const PlacedState& 
 std::string write_state_svg(const StateDiagram& diagram, const StateLayout& layout,
                             const Palette& palette, const LayoutOptions& options,
                             const std::optional<std::string>& title) {
-    Rect content = layout.bounds;
-    LabelBlock title_block;
-    if (title && !title->empty()) {
-        title_block =
-            layout_label(*title, LabelSyntax::Plain, FontStyle{kTitleFontSize, false, false});
-        double extra = title_block.height + kTitleGap;
-        content.y -= extra;
-        content.height += extra;
-        if (title_block.width > content.width) {
-            content.x -= (title_block.width - content.width) / 2;
-            content.width = title_block.width;
-        }
-    }
-    const double pad = options.diagram_padding;
-    SvgWriter svg(
-        {content.x - pad, content.y - pad, content.width + 2 * pad, content.height + 2 * pad},
-        palette.font_family);
-    if (!title_block.empty())
-        svg.label(title_block,
-                  {layout.bounds.center().x, layout.bounds.y - kTitleGap - title_block.height / 2},
-                  palette.title);
+    const TitledFrame frame = titled_frame(layout.bounds, title, options.diagram_padding);
+    SvgWriter svg(frame.view, palette.font_family);
+    draw_title(svg, frame, palette.title);
 
     // Composite states: a title band over the body, outer ones first so inner ones lie on top.
     const Rgba shade = palette.dark ? Rgba{85, 85, 85, 1} : Rgba{240, 240, 240, 1};
