@@ -1,8 +1,8 @@
 #include "block_model.h"
-#include "text_scan.h"
 
 #include "flowchart_parser.h"
 #include "source_preamble.h"
+#include "text_scan.h"
 
 #include <array>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "c4_model.h"
-#include "text_scan.h"
 
 #include "source_preamble.h"
+#include "text_scan.h"
 
 #include <array>
 #include <cctype>

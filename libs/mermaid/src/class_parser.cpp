@@ -1,8 +1,8 @@
 #include "class_parser.h"
-#include "text_scan.h"
 
 #include "flowchart_parser.h"
 #include "source_preamble.h"
+#include "text_scan.h"
 
 #include <mermaid/mermaid.h>
 

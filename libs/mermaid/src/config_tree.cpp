@@ -1,4 +1,5 @@
 #include "config_tree.h"
+
 #include "text_scan.h"
 
 #include <cctype>

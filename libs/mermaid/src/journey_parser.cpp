@@ -1,7 +1,7 @@
 #include "journey_diagram.h"
-#include "text_scan.h"
 
 #include "source_preamble.h"
+#include "text_scan.h"
 
 #include <algorithm>
 #include <cctype>

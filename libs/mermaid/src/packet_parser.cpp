@@ -1,7 +1,7 @@
 #include "packet_parser.h"
-#include "text_scan.h"
 
 #include "source_preamble.h"
+#include "text_scan.h"
 
 #include <cctype>
 #include <charconv>

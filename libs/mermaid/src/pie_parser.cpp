@@ -1,7 +1,7 @@
 #include "pie_diagram.h"
-#include "text_scan.h"
 
 #include "source_preamble.h"
+#include "text_scan.h"
 
 #include <cctype>
 #include <charconv>

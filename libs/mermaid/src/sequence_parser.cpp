@@ -1,4 +1,5 @@
 #include "sequence_parser.h"
+
 #include "text_scan.h"
 
 #include <mermaid/mermaid.h>

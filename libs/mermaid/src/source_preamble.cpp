@@ -1,4 +1,5 @@
 #include "source_preamble.h"
+
 #include "text_scan.h"
 
 #include <cctype>
